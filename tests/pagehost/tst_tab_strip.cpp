@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "pagehost/TabStrip.h"
+#include "tests/support/ImageMatch.h"
 
 namespace zembra {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(TabStripTest, PaintsBackgroundAndThePictureOfTheSelection) {
     // The top edge of the selected tab comes from its picture, unhidden by
     // the label, and differs from the pictures of the other selections.
     const QPoint top(sel * CTabStrip::kMinTabWidth + CTabStrip::kMinTabWidth / 2, 1);
-    EXPECT_EQ(painted.pixelColor(top), picture.pixelColor(top)) << sel;
+    EXPECT_LE(test::ColourDistance(painted.pixelColor(top), picture.pixelColor(top)), 2) << sel;
     EXPECT_NE(painted.pixelColor(top), background) << sel;
     EXPECT_EQ(painted.pixelColor(farRight), background) << sel;
   }

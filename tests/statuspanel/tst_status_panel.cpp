@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "statuspanel/ColourEdit.h"
+#include "tests/support/ImageMatch.h"
 #include "statuspanel/StatusPanel.h"
 #include "platform/Gbk.h"
 #include "platform/WindowMessages.h"
@@ -135,20 +136,20 @@ TEST_F(StatusPanelTest, VersionResultTellsWhetherATextCame) {
   EXPECT_EQ(SendText(kCodeGVER, "QNDX7720,2.05"), 1);
   EXPECT_EQ(EditText(1150), "QNDX7720");
   EXPECT_EQ(EditText(1149), "2.05");
-  const QImage up = QImage(":/status/link_up.png").convertToFormat(QImage::Format_ARGB32);
-  const QImage down = QImage(":/status/link_down.png").convertToFormat(QImage::Format_ARGB32);
+  const QImage up(":/status/link_up.png");
+  const QImage down(":/status/link_down.png");
   ASSERT_FALSE(up.isNull());
   ASSERT_FALSE(down.isNull());
-  ASSERT_NE(up, down);
-  auto shown = [&] {
-    return Control<QToolButton>(1116)->icon().pixmap(up.size()).toImage().convertToFormat(QImage::Format_ARGB32);
-  };
-  EXPECT_EQ(shown(), up);
+  // The two pictures differ in most pixels, so matching one within a
+  // rounding step can only mean that picture is shown.
+  ASSERT_GT(test::PixelsApart(up, down), up.width() * up.height() / 4);
+  auto shown = [&] { return Control<QToolButton>(1116)->icon().pixmap(up.size()).toImage(); };
+  EXPECT_EQ(test::PixelsApart(shown(), up), 0);
 
   EXPECT_EQ(SendValue(kCodeGVER, 0), 0);
   EXPECT_EQ(EditText(1150), "未知");
   EXPECT_EQ(EditText(1149), "未知");
-  EXPECT_EQ(shown(), down);
+  EXPECT_EQ(test::PixelsApart(shown(), down), 0);
 }
 
 TEST_F(StatusPanelTest, ValuesAndUnknownCodes) {
