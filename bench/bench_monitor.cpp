@@ -1,5 +1,6 @@
 // The monitoring page's drawing and polling: a full replay of five series
-// of 60000 samples into a 1600 x 800 chart, one sample from its message to
+// of 60000 samples into a 1600 x 800 chart (and of 600000, in lists only a
+// benchmark makes), one sample from its message to
 // the updated window, and the poll rate the page keeps for a minute
 // against a drive on a 9600 baud wire, and fast sampling's rate beside the
 // line's ceiling at 9600 and 19200 baud.
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "bench/BenchRow.h"
 #include "bench/LatencyProbe.h"
 #include "bench/Stats.h"
+#include "monitor/ColumnReplay.h"
 #include "monitor/LineChartCtrl.h"
 #include "monitor/Monitor.h"
 #include "monitor/SampleStore.h"
@@ -33,21 +36,16 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void ChartReplay() {
+// A chart of 1600 x 800 with the page's five series, cleared and replayed
+// by pixel column as the page replays a view, then shown: the median of 20.
+template <class ReplaySeries>
+double MedianReplayMs(ReplaySeries replaySeries) {
   CLineChartCtrl chart;
   chart.resize(1600, 800);
   chart.show();
   chart.AttachToFrame();
   for (QColor c : {QColor(255, 255, 0), QColor(255, 0, 0), QColor(0, 0, 255), QColor(255, 0, 255), QColor(0, 255, 64)})
     chart.AddSeries(c);
-  SampleStore store;
-  const AxisRange everything{0, 600000, 600000};
-  for (int s = 0; s < SampleStore::kSeriesCount; ++s) {
-    for (std::uint32_t i = 0; i < 60000; ++i) {
-      const double value = 800.0 * std::sin(i / 500.0 + s) + 100.0 * s;
-      store.Add(static_cast<MonitorSeries>(s), value, 1000 + i * 10, everything);
-    }
-  }
   chart.SetXRange(0, 600000);
   chart.SetYRange(1000, -1000);
   std::vector<double> times;
@@ -55,7 +53,7 @@ void ChartReplay() {
     const auto start = Clock::now();
     chart.ClearPlot();
     for (int s = 0; s < SampleStore::kSeriesCount; ++s) {
-      store.Replay(static_cast<MonitorSeries>(s), 0, 600000, [&](ReplayStep step, const MonitorSample& sample) {
+      replaySeries(s, chart.Scale(), [&](ReplayStep step, const MonitorSample& sample) {
         if (step == ReplayStep::Move)
           chart.MoveTo(s, sample.time, sample.value);
         else
@@ -66,9 +64,37 @@ void ChartReplay() {
     chart.repaint();
     times.push_back(MsSince(start));
   }
-  const double median = Median(times);
-  Print({"Chart replay, 5 series × 60000 samples into 1600 × 800 (median of 20)", Fixed(median, 1, " ms"), "—", "—",
-         "< 30 ms", median < 30});
+  return Median(times);
+}
+
+double Wave(int series, std::uint32_t i, double period) { return 800.0 * std::sin(i / period + series) + 100.0 * series; }
+
+// The page's own lists (60000 samples each, 10 ms apart), and five lists
+// ten times as long over the same time (a millisecond apart), which only a
+// synthetic list holds: the replay's time follows the plot's width, not
+// the number of samples.
+void ChartReplay() {
+  SampleStore store;
+  const AxisRange everything{0, 600000, 600000};
+  for (int s = 0; s < SampleStore::kSeriesCount; ++s)
+    for (std::uint32_t i = 0; i < 60000; ++i)
+      store.Add(static_cast<MonitorSeries>(s), Wave(s, i, 500.0), 1000 + i * 10, everything);
+  const double page = MedianReplayMs([&](int s, const ChartScale& scale, const ColumnReplay::Visit& visit) {
+    store.ReplayByColumn(static_cast<MonitorSeries>(s), scale, visit);
+  });
+  Print({"Chart replay, 5 series × 60000 samples into 1600 × 800 (median of 20)", Fixed(page, 2, " ms"), "—", "—",
+         "≤ 5 ms", page <= 5});
+
+  std::vector<SampleSeries> longLists(SampleStore::kSeriesCount);
+  for (int s = 0; s < SampleStore::kSeriesCount; ++s)
+    for (std::uint32_t i = 0; i < 600000; ++i)
+      longLists[static_cast<std::size_t>(s)].push_back({Wave(s, i, 5000.0), i, i});
+  const double tenfold = MedianReplayMs([&](int s, const ChartScale& scale, const ColumnReplay::Visit& visit) {
+    ColumnReplay::Run(longLists[static_cast<std::size_t>(s)], scale, visit);
+  });
+  Print({"Chart replay, 5 series × 600000 samples (a synthetic list) into 1600 × 800 (median of 20)",
+         Fixed(tenfold, 2, " ms"), Fixed(page, 2, " ms for 60000"), Fixed(tenfold / page, 2),
+         "≤ 5 ms, ≤ 2 × the 60000 row", tenfold <= 5 && tenfold <= 2 * page});
 }
 
 // Notes when the chart is painted after a sample was posted.

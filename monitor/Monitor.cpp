@@ -589,9 +589,8 @@ void CMonitor::Replay() {
     return;
   }
   CLineChartCtrl& chart = Chart();
-  const AxisRange x = chart.Scale().x;
   for (int i = 0; i < SampleStore::kSeriesCount; ++i) {
-    m_samples.Replay(static_cast<MonitorSeries>(i), x.min, x.max, [&](ReplayStep step, const MonitorSample& s) {
+    m_samples.ReplayByColumn(static_cast<MonitorSeries>(i), chart.Scale(), [&](ReplayStep step, const MonitorSample& s) {
       if (step == ReplayStep::Move)
         chart.MoveTo(i, s.time, s.value);
       else

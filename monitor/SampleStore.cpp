@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "monitor/ColumnReplay.h"
+
 namespace zembra {
 
 void SampleStore::Clear() {
@@ -84,6 +86,11 @@ void SampleStore::Replay(MonitorSeries series, double min, double max,
       visit(ReplayStep::Line, s);
     }
   }
+}
+
+void SampleStore::ReplayByColumn(MonitorSeries series, const ChartScale& scale,
+                                 const std::function<void(ReplayStep, const MonitorSample&)>& visit) const {
+  ColumnReplay::Run(m_lists[Index(series)], scale, visit);
 }
 
 }  // namespace zembra

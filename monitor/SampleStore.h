@@ -6,11 +6,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 
 #include "monitor/ChartScale.h"
 #include "monitor/MonitorSample.h"
+#include "monitor/SampleSeries.h"
 
 namespace zembra {
 
@@ -37,16 +37,13 @@ struct SampleResult {
   AxisRange page;  // the new X range, for NextPage
 };
 
-// How a replay reaches one sample: the curve starts, or continues.
-enum class ReplayStep { Move, Line };
-
 class SampleStore {
  public:
   static constexpr int kSeriesCount = 5;
   static constexpr std::size_t kCapacity = 60000;
   static constexpr std::uint32_t kTimeoutMs = 1500;
 
-  using List = std::deque<MonitorSample>;
+  using List = SampleSeries;
 
   void Clear();
   void SetSpikeFactors(SpikeFactors factors) { m_factors = factors; }
@@ -72,6 +69,11 @@ class SampleStore {
   // first at or after min starts the curve, later ones up to max join it.
   void Replay(MonitorSeries series, double min, double max,
               const std::function<void(ReplayStep, const MonitorSample&)>& visit) const;
+  // The same for the view `scale` shows, but only what its pixel columns
+  // can show (ColumnReplay): the same pixels, at a cost that follows the
+  // plot's width rather than the number of samples.
+  void ReplayByColumn(MonitorSeries series, const ChartScale& scale,
+                      const std::function<void(ReplayStep, const MonitorSample&)>& visit) const;
 
  private:
   static std::size_t Index(MonitorSeries s) { return static_cast<std::size_t>(s); }

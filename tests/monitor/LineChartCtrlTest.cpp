@@ -1,16 +1,21 @@
 // The chart window: nothing drawn before the image exists, lines and
 // series pens in the image, the index checks, the rubber band over the
-// image with its selection fractions, the cross-hair, and an image that
-// follows the window's size.
+// image with its selection fractions, the cross-hair, an image that
+// follows the window's size, and a replay by pixel column that draws what
+// joining every sample draws.
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <cmath>
 #include <optional>
+#include <random>
 
 #include "monitor/ChartSelection.h"
+#include "monitor/ColumnReplay.h"
 #include "monitor/LineChartCtrl.h"
 #include "platform/WindowMessages.h"
+#include "tests/support/ImageMatch.h"
 
 namespace zembra {
 namespace {
@@ -175,6 +180,104 @@ TEST_F(Chart, TheImageFollowsTheWindowAndAsksForARedraw) {
   EXPECT_EQ(chart.Image().deviceIndependentSize().toSize(), QSize(600, 240));
   EXPECT_EQ(At(300, 120), QColor(Qt::white));  // blank until the host redraws
   EXPECT_EQ(chart.Scale().ToPixel(1000, 0), (ChartPoint{600, 240}));
+}
+
+enum class Signal { RandomWalk, Steps, Noise, Spikes };
+
+// Samples of one kind of signal, `gap` ms apart with some jitter; values
+// reach beyond the view's Y range now and then, so curves meet its edges.
+SampleSeries MakeSignal(Signal kind, std::size_t count, std::uint32_t gap, std::mt19937& rng) {
+  std::normal_distribution<double> normal(0.0, 1.0);
+  SampleSeries series;
+  double level = static_cast<double>(static_cast<int>(rng() % 1600) - 800);
+  double walk = level;
+  std::uint32_t time = rng() % 50;
+  for (std::size_t i = 0; i < count; ++i) {
+    double v = 0;
+    switch (kind) {
+      case Signal::RandomWalk: v = walk += 25 * normal(rng); break;
+      case Signal::Steps:
+        if (rng() % 400 == 0) level = static_cast<double>(static_cast<int>(rng() % 2600) - 1300);
+        v = level;
+        break;
+      case Signal::Noise: v = level + 300 * normal(rng); break;
+      case Signal::Spikes: v = rng() % 300 == 0 ? level + (rng() % 2 ? 1 : -1) * (200.0 + rng() % 2000) : level; break;
+    }
+    series.push_back({v, time, 0});
+    time += 1 + rng() % (2 * gap);
+  }
+  return series;
+}
+
+QImage Draw(CLineChartCtrl& chart, const std::vector<SampleSeries>& all, bool byColumn) {
+  chart.ClearPlot();
+  for (int i = 1; i <= 9; ++i) chart.DrawVerticalLine(i, 10, QColor(0xF0, 0xF0, 0xF0), Qt::SolidLine);
+  chart.DrawHorizontalLine(50, 100, Qt::black, Qt::SolidLine);
+  for (int s = 0; s < static_cast<int>(all.size()); ++s) {
+    auto visit = [&](ReplayStep step, const MonitorSample& m) {
+      if (step == ReplayStep::Move)
+        chart.MoveTo(s, m.time, m.value);
+      else
+        chart.LineTo(s, m.time, m.value);
+    };
+    const SampleSeries& series = all[static_cast<std::size_t>(s)];
+    if (byColumn) {
+      ColumnReplay::Run(series, chart.Scale(), visit);
+      continue;
+    }
+    bool started = false;
+    for (const MonitorSample& m : series) {
+      if (m.time < chart.Scale().x.min || m.time > chart.Scale().x.max) continue;
+      visit(started ? ReplayStep::Line : ReplayStep::Move, m);
+      started = true;
+    }
+  }
+  return chart.Image().copy();
+}
+
+// Random walks, steps, noise and single-sample spikes, from a few samples a
+// column to hundreds, each drawn by joining every sample and by pixel
+// column. Where the two differ at all it is in the top row, one pixel in
+// about one image of twenty-five (five series each): a stroke between two
+// samples pinned to the top edge is drawn in the background colour, so no
+// line stays along the edge, and whether a column's top pixel ends white or
+// in the series' colour depends on the order of those strokes against the
+// curve's own; the column replay draws fewer strokes there, in another
+// order. ZEMBRA_SEED repeats a run.
+TEST(ChartReplay, ByPixelColumnDrawsWhatJoiningEverySampleDraws) {
+  const unsigned seed = qEnvironmentVariableIsSet("ZEMBRA_SEED")
+                            ? static_cast<unsigned>(qEnvironmentVariableIntValue("ZEMBRA_SEED"))
+                            : std::random_device{}();
+  SCOPED_TRACE(::testing::Message() << "ZEMBRA_SEED=" << seed);
+  std::mt19937 rng(seed);
+  const QColor colours[] = {QColor(255, 255, 0), Qt::red, Qt::blue, QColor(255, 0, 255), QColor(0, 255, 64)};
+  int worst = 0;
+  for (int round = 0; round < 24; ++round) {
+    CLineChartCtrl chart;
+    chart.resize(200 + static_cast<int>(rng() % 1400), 150 + static_cast<int>(rng() % 650));
+    chart.AttachToFrame();
+    std::vector<SampleSeries> all;
+    const std::uint32_t gap = 1 + rng() % 30;
+    const std::size_t count = 100 + rng() % 30000;
+    for (const QColor& c : colours) {
+      chart.AddSeries(c);
+      all.push_back(MakeSignal(static_cast<Signal>(rng() % 4), count, gap, rng));
+    }
+    const double end = static_cast<double>(all[0].back().time);
+    const double from = end * (rng() % 30) / 100.0;
+    chart.SetXRange(from, from + end * (30 + rng() % 90) / 100.0);
+    chart.SetYRange(1000, -1000);
+    const QImage every = Draw(chart, all, false);
+    const QImage columns = Draw(chart, all, true);
+    const int apart = test::PixelsApart(every, columns, 0);
+    worst = std::max(worst, apart);
+    int offTopRow = 0;
+    for (int y = 1; y < every.height(); ++y)
+      for (int x = 0; x < every.width(); ++x) offTopRow += every.pixel(x, y) != columns.pixel(x, y);
+    EXPECT_EQ(offTopRow, 0) << "round " << round << ": " << apart << " pixels apart";
+    EXPECT_LE(apart, 2 * 5) << "round " << round;
+  }
+  RecordProperty("MostPixelsApart", worst);
 }
 
 }  // namespace
