@@ -98,8 +98,9 @@ void CommandSequence::OnTimer(std::uint32_t timerId) {
 }
 
 std::uint32_t CommandSequence::PauseAfterSending(const DriveCommand& command) const {
-  const auto onLine = std::chrono::ceil<std::chrono::milliseconds>(m_engine.WireTime(command.text.size()));
-  return static_cast<std::uint32_t>((command.pauseAfter + onLine).count());
+  // From when the port took the bytes, not from now: the echo and the
+  // page's work on the step have happened since, inside the pause.
+  return TimerMsUntil(m_requester.SentAt() + m_engine.WireTime(command.text.size()) + command.pauseAfter);
 }
 
 void CommandSequence::Finish(bool stopped) {

@@ -62,7 +62,8 @@ class CommandSequence : public MessageWindow {
   void OnSent(int index);
   void OnAnswer(const LinkReply& reply);
   void Finish(bool stopped);
-  // The command's pause, counted from when its last byte reaches the drive.
+  // What is left of the command's pause, counted from when its last byte
+  // reaches the drive.
   std::uint32_t PauseAfterSending(const DriveCommand& command) const;
 
   TransactionEngine& m_engine;

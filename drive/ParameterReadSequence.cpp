@@ -1,5 +1,7 @@
 #include "drive/ParameterReadSequence.h"
 
+#include <algorithm>
+
 namespace zembra::drive {
 namespace {
 
@@ -67,7 +69,8 @@ void ParameterReadSequence::OnReply(const LinkReply& reply) {
       result.outcome = ReadStepResult::Outcome::Answered;
       result.reply = reply.text;
       result.decoded = DecodeReply(*result.step, reply.text);
-      EndStep(std::move(result));
+      // A reply without its arrival (none comes from the link) counts from now.
+      EndStep(std::move(result), reply.arrivedAt == LinkInstant{} ? LinkNow() : std::min(reply.arrivedAt, LinkNow()));
       return;
     case LinkReply::Outcome::TimedOut: {
       result.outcome = ReadStepResult::Outcome::TimedOut;
@@ -79,19 +82,19 @@ void ParameterReadSequence::OnReply(const LinkReply& reply) {
         SetTimer(Handle(), kTimerReplyWait, Ms(rest));
         return;
       }
-      EndStep(std::move(result));
+      EndStep(std::move(result), LinkNow());
       return;
     }
     case LinkReply::Outcome::Sent:
     case LinkReply::Outcome::Refused:
       result.outcome = ReadStepResult::Outcome::Refused;
       result.refusal = reply.refusal;
-      EndStep(std::move(result));
+      EndStep(std::move(result), LinkNow());
       return;
   }
 }
 
-void ParameterReadSequence::EndStep(ReadStepResult result) {
+void ParameterReadSequence::EndStep(ReadStepResult result, LinkInstant from) {
   switch (result.outcome) {
     case ReadStepResult::Outcome::Answered:
       ++m_summary.answered;
@@ -103,11 +106,13 @@ void ParameterReadSequence::EndStep(ReadStepResult result) {
       m_summary.refused.push_back(result.step->mnemonic);
       break;
   }
-  // A copy: the handler may stop the read, which drops m_onStep.
-  if (StepHandler onStep = m_onStep) onStep(result);
-  if (!m_running) return;  // the handler stopped the read
+  // The step has ended: it counts as done while its handler runs, and a
+  // pause that ends meanwhile (the handler ran an event loop) moves on.
   ++m_next;
-  SetTimer(Handle(), kTimerPause, Ms(m_pause));
+  SetTimer(Handle(), kTimerPause, TimerMsUntil(from + m_pause));
+  // A copy: the handler may stop the read, which drops m_onStep and the
+  // pause.
+  if (StepHandler onStep = m_onStep) onStep(result);
 }
 
 void ParameterReadSequence::OnTimer(std::uint32_t timerId) {
@@ -115,7 +120,7 @@ void ParameterReadSequence::OnTimer(std::uint32_t timerId) {
   if (!m_running) return;
   switch (timerId) {
     case kTimerReplyWait:
-      EndStep(std::move(m_timedOutStep));
+      EndStep(std::move(m_timedOutStep), LinkNow());
       return;
     case kTimerPause:
       if (m_next >= StepsPlanned()) {

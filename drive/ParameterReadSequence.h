@@ -1,7 +1,8 @@
 #pragma once
 // The bulk read: every read of the parameter table in its order, one at a
 // time. Each step waits up to 500 ms for its reply, then pauses 50 ms so
-// the drive and the receive thread keep up. A step the link refuses (a
+// the drive and the receive thread keep up; the pause counts from the
+// moment the reply's last byte arrived. A step the link refuses (a
 // status poll or a quick command holds it) is tried again while the link
 // stays busy, for up to a second, before it counts as refused.
 //
@@ -77,7 +78,9 @@ class ParameterReadSequence : public MessageWindow {
   const ReadStep& Current() const;
   void StartStep();
   void OnReply(const LinkReply& reply);
-  void EndStep(ReadStepResult result);
+  // Arms the pause to end `m_pause` after `from`, then tells the handler:
+  // its work on the step falls inside the pause instead of before it.
+  void EndStep(ReadStepResult result, LinkInstant from);
   void Finish(bool stopped);
 
   LinkRequester m_requester;

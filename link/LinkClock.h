@@ -18,6 +18,15 @@ inline LinkInstant LinkNow() {
 
 static_assert(sizeof(std::uintptr_t) >= sizeof(std::int64_t), "a stamp travels in a message's word");
 
+// The whole milliseconds a window timer must run to end no earlier than
+// `due`; 0 when it has passed. A pause that counts from a stamp (a reply's
+// arrival, a command's send) is armed with this, so whatever happened
+// since the stamp (a page drawing what the reply changed) falls inside it.
+inline std::uint32_t TimerMsUntil(LinkInstant due) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<std::uint32_t>(left.count()) : 0;
+}
+
 // A stamp as it travels in a message's word, and back; the epoch (0) means
 // "no stamp".
 constexpr std::uintptr_t StampWord(LinkInstant at) {

@@ -82,6 +82,9 @@ class LinkRequester : public MessageWindow {
   [[nodiscard]] SendResult SendNow(std::string command, bool echo = true);
 
   bool Pending() const { return m_phase != Phase::Idle; }
+  // When the port took the bytes of the request in flight (of the last one
+  // when none is): for an `onSent` hook that times something from it.
+  LinkInstant SentAt() const { return m_sentAt; }
   // Drops the request in flight: the link is released if this window holds
   // it, and its completion never runs.
   void Cancel();

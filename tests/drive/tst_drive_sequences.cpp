@@ -1,11 +1,13 @@
 // The read, write and EEPROM sequences over a real pseudo-terminal against
 // the virtual drive: what goes out, in which order, what comes back; steps
 // that time out; a link held by someone else (a status poll, a quick
-// command) delays commands but loses none; stopping frees the link.
+// command) delays commands but loses none; stopping frees the link; the
+// page's work on a step happens inside the step's pause, not before it.
 #include <gtest/gtest.h>
 
 #include <QTimer>
 #include <chrono>
+#include <thread>
 
 #include "drive/CommandSequence.h"
 #include "drive/EepromSave.h"
@@ -269,6 +271,55 @@ TEST_F(SequencesOverPty, EepromSaveReportsErrSilenceAndRefusal) {
   EXPECT_EQ(result->outcome, EepromResult::Outcome::Refused);
   EXPECT_EQ(result->refusal, SendResult::Monitoring);
   link.monitoring = false;
+}
+
+// A page that takes 60 ms over each step (drawing the form, the markers,
+// the console): with the pause counted from the reply and armed before the
+// page is told, a step lasts its 60 ms, not 60 ms and then the 50 ms pause.
+// Summed over 39 steps, the difference (about two seconds) stands far above
+// what a busy machine's late timers add.
+TEST_F(SequencesOverPty, AReadStepsPageWorkHappensInsideItsPause) {
+  constexpr auto kPageWork = 60ms;
+  ParameterReadSequence read(engine);
+  std::optional<ReadSummary> summary;
+  const auto start = Clock::now();
+  ASSERT_TRUE(read.Start([&](const ReadStepResult&) { std::this_thread::sleep_for(kPageWork); },
+                         [&](const ReadSummary& s) { summary = s; }));
+  ASSERT_TRUE(WaitUntil([&] { return summary.has_value(); }, 15s));
+  const auto took = Clock::now() - start;
+  EXPECT_EQ(summary->answered, 39);
+  EXPECT_GE(took, 39 * kPageWork);
+  EXPECT_LT(took, 39 * (kPageWork + ParameterReadSequence::kPause) - 39 * 20ms);
+}
+
+// The console echoes each command as it leaves; one that takes 60 ms to
+// show it delays nothing: the write's 100 ms count from when the port took
+// the command.
+class SlowConsole : public MessageWindow {
+ public:
+  std::intptr_t OnMessage(const WindowMessage& m) override {
+    if (m.msg == WM_DRIVE_TEXT && LowWord(m.lParam) == kDriveTextString) std::this_thread::sleep_for(60ms);
+    return 0;
+  }
+};
+
+TEST_F(SequencesOverPty, AWritesPauseCountsFromTheSendNotFromTheEcho) {
+  SlowConsole slow;
+  engine.SetConsoleWindow(slow.Handle());
+  ParameterSet set;
+  set.Set(Field::EncoderResolution, 4000);
+  const std::vector<DriveCommand> commands = EncodeWrite(set, false);
+  CommandSequence write(engine);
+  std::optional<CommandSummary> summary;
+  const auto start = Clock::now();
+  ASSERT_TRUE(write.Start(commands, {}, [&](const CommandSummary& s) { summary = s; }));
+  ASSERT_TRUE(WaitUntil([&] { return summary.has_value(); }, 15s));
+  const auto took = Clock::now() - start;
+  engine.SetConsoleWindow(console.Handle());
+  EXPECT_TRUE(summary->Complete());
+  const auto n = static_cast<long>(commands.size());
+  EXPECT_GE(took, (n - 1) * 100ms);
+  EXPECT_LT(took, n * (100ms + 60ms) - n * 20ms);
 }
 
 }  // namespace
