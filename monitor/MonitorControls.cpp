@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "monitor/ChartAxesPanel.h"
-#include "monitor/ControlTags.h"
+#include "platform/ControlTags.h"
 #include "monitor/LineChartCtrl.h"
 #include "monitor/NumberEntry.h"
 #include "monitor/ViewButtonIcons.h"
