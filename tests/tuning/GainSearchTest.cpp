@@ -14,11 +14,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "drive/ParameterTable.h"
@@ -48,11 +48,11 @@ TEST(TuningAim, RanksTheAimFirstThenSettlingThenOvershootAndFailuresLast) {
     bool aFirst, bFirst;
   };
   const Case cases[] = {
-      {R::Measured(4.0, 80), R::Measured(1.0, 90), true, false},    // both meet: faster first
-      {R::Measured(4.0, 80), R::Measured(1.0, 80), false, true},    // same time: smaller overshoot
-      {R::Measured(5.0, 300), R::Measured(5.1, 10), true, false},   // the aim's edge counts as met
-      {R::Measured(6.0, 10), R::Measured(9.0, 5), true, false},     // beyond: smaller overshoot first
-      {R::Measured(6.0, 40), R::Measured(6.0, 30), false, true},    // beyond, same overshoot: faster
+      {R::Measured(4.0, 80), R::Measured(1.0, 90), true, false},   // both meet: faster first
+      {R::Measured(4.0, 80), R::Measured(1.0, 80), false, true},   // same time: smaller overshoot
+      {R::Measured(5.0, 300), R::Measured(5.1, 10), true, false},  // the aim's edge counts as met
+      {R::Measured(6.0, 10), R::Measured(9.0, 5), true, false},    // beyond: smaller overshoot first
+      {R::Measured(6.0, 40), R::Measured(6.0, 30), false, true},   // beyond, same overshoot: faster
       {R::Measured(40.0, 900), R::Failure(ExperimentOutcome::Oscillating), true, false},
       {R::Failure(ExperimentOutcome::Overspeed), R::Failure(ExperimentOutcome::Silent), false, false},
       {R::Measured(-3.0, 50), R::Measured(0.0, 50), false, false},  // no overshoot is none, however negative
@@ -63,8 +63,9 @@ TEST(TuningAim, RanksTheAimFirstThenSettlingThenOvershootAndFailuresLast) {
   }
   // Figures that are no numbers, and failures dressed as measurements, rank as failures.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const R& bad : {R::Measured(nan, 10), R::Measured(1, nan), R::Measured(1, -1),
-                       R::Measured(std::numeric_limits<double>::infinity(), 10), R::Failure(ExperimentOutcome::Measured)}) {
+  for (const R& bad :
+       {R::Measured(nan, 10), R::Measured(1, nan), R::Measured(1, -1),
+        R::Measured(std::numeric_limits<double>::infinity(), 10), R::Failure(ExperimentOutcome::Measured)}) {
     EXPECT_TRUE(bad.Failed());
     EXPECT_TRUE(aim.Better(R::Measured(99, 1e6), bad));
   }
@@ -89,7 +90,9 @@ TEST(TuningAim, IsAStrictWeakOrder) {
     for (int i = 0; i < 14; ++i)
       results.push_back(rng() % 5 == 0 ? ExperimentResult::Failure(ExperimentOutcome(1 + rng() % 4))
                                        : ExperimentResult::Measured(overshoots[rng() % 7], times[rng() % 4]));
-    auto tie = [&](const ExperimentResult& a, const ExperimentResult& b) { return !aim.Better(a, b) && !aim.Better(b, a); };
+    auto tie = [&](const ExperimentResult& a, const ExperimentResult& b) {
+      return !aim.Better(a, b) && !aim.Better(b, a);
+    };
     for (const auto& a : results) {
       EXPECT_FALSE(aim.Better(a, a));
       for (const auto& b : results)
@@ -118,9 +121,9 @@ TEST(GainAxis, SpansAFactorOfTenWithinTheFieldsRangeAndSaysWhichEndBinds) {
   const Case cases[] = {
       {200, {0, 10000}, 20, 2000, End::FactorLow, End::FactorHigh},
       {2000, {0, 10000}, 200, 10000, End::FactorLow, End::RangeHigh},
-      {20, {30, 10000}, 30, 200, End::RangeLow, End::FactorHigh},   // a start below the range is left at once
-      {7, {0, 10000}, 1, 70, End::RangeLow, End::FactorHigh},       // never below 1: no logarithm of 0
-      {15, {1, 10000}, 2, 150, End::FactorLow, End::FactorHigh},    // 1.5 up to a whole gain
+      {20, {30, 10000}, 30, 200, End::RangeLow, End::FactorHigh},  // a start below the range is left at once
+      {7, {0, 10000}, 1, 70, End::RangeLow, End::FactorHigh},      // never below 1: no logarithm of 0
+      {15, {1, 10000}, 2, 150, End::FactorLow, End::FactorHigh},   // 1.5 up to a whole gain
       {2147483647, {0, 2147483647}, 214748365, 2147483647, End::FactorLow, End::RangeHigh},
   };
   for (const Case& c : cases) {
@@ -173,7 +176,7 @@ struct Surface {
   std::function<ExperimentResult(double x, double y)> figures;
 };
 
-constexpr double kBand = 2.0;  // the settling band, per cent of the step
+constexpr double kBand = 2.0;            // the settling band, per cent of the step
 constexpr double kOvershootNoise = 0.1;  // percentage points
 
 // A bowl: no overshoot anywhere, settling is fastest at a random point.
@@ -213,7 +216,9 @@ Loop RandomLoop(std::mt19937& rng) {
 
 Surface Border(std::mt19937& rng, double aim, bool ringingFast = false) {
   const Loop loop = RandomLoop(rng);
-  const char* name = aim < kBand ? "border" : ringingFast ? "border beyond a band that rings out" : "ridge below the band";
+  const char* name = aim < kBand   ? "border"
+                     : ringingFast ? "border beyond a band that rings out"
+                                   : "ridge below the band";
   return {name, aim, [=](double x, double y) {
             const double drive = loop.Drive(x, y), overshoot = loop.Overshoot(drive);
             double settling = loop.Settling(x, y, drive);
@@ -233,7 +238,9 @@ Surface FailingBeyond(std::mt19937& rng, double aim) {
   const Surface border = Border(rng, aim);
   return {"failing beyond the border", aim, [=](double x, double y) {
             const ExperimentResult r = border.figures(x, y);
-            return r.overshootPercent > 1.5 * std::max(aim, 1.0) ? ExperimentResult::Failure(ExperimentOutcome::Oscillating) : r;
+            return r.overshootPercent > 1.5 * std::max(aim, 1.0)
+                       ? ExperimentResult::Failure(ExperimentOutcome::Oscillating)
+                       : r;
           }};
 }
 
@@ -260,7 +267,8 @@ std::string Listing(const std::vector<Experiment>& history) {
 // Drives a search to its end as a page would: ask, run (the surface with
 // noise: the overshoot off by up to kOvershootNoise percentage points, the
 // settling time by up to 3 %), report.
-SearchRun Drive(GainSearch& search, const Surface& surface, int start0, int start1, std::mt19937& rng, bool noisy = true) {
+SearchRun Drive(GainSearch& search, const Surface& surface, int start0, int start1, std::mt19937& rng,
+                bool noisy = true) {
   std::uniform_real_distribution<double> peakNoise(-kOvershootNoise, kOvershootNoise), timeNoise(0.97, 1.03);
   SearchRun run;
   while (const std::optional<GainPair> candidate = search.Next()) {
@@ -341,14 +349,16 @@ TEST(GainSearch, FindsTheBestOfAnExhaustiveGridWithin25PercentInAtMost30Experime
       EXPECT_EQ(run.nextCallsAfterEnd, 0);
       EXPECT_EQ(run.history.front().gains, (GainPair{start0, start1}));
       // The chosen gains judged without noise.
-      const ExperimentResult truth = surface.figures(X(run.best->gains.first, start0), X(run.best->gains.second, start1));
+      const ExperimentResult truth =
+          surface.figures(X(run.best->gains.first, start0), X(run.best->gains.second, start1));
       EXPECT_LE(truth.overshootPercent, surface.aim + kOvershootNoise);
       const double ratio = truth.settlingMs / grid;
       ++tally.runs;
       tally.within += ratio <= 1.25;
       if (ratio > tally.worstRatio) {
         tally.worstRatio = ratio;
-        tally.worst = std::string(surface.name) + ", " + std::to_string(ratio) + " × the grid's best:\n" + Listing(run.history);
+        tally.worst =
+            std::string(surface.name) + ", " + std::to_string(ratio) + " × the grid's best:\n" + Listing(run.history);
       }
     }
   for (std::size_t f = 0; f < std::size(families); ++f)
@@ -412,7 +422,8 @@ TEST(GainSearch, DoesNotRunCandidatesBeyondAFailure) {
   // It backs away to the border and ends there, at 1.5 × within a few per cent.
   EXPECT_NEAR(run.best->gains.first, 300, 300 * 0.06);
   EXPECT_FALSE(run.best->result.Failed());
-  const long failed = std::count_if(run.history.begin(), run.history.end(), [](const Experiment& e) { return e.result.Failed(); });
+  const long failed =
+      std::count_if(run.history.begin(), run.history.end(), [](const Experiment& e) { return e.result.Failed(); });
   EXPECT_LE(failed, 8);
 }
 
@@ -454,12 +465,15 @@ TEST(GainSearch, IsDrivenOneCandidateAtATimeWithinItsBudget) {
       ASSERT_TRUE(search.Report(again ? ExperimentResult::Failure(ExperimentOutcome::Oscillating)
                                       : ExperimentResult::Measured(1.0, 40.0 + 30.0 * (x * x + y * y))));
     }
-    EXPECT_EQ(search.History().size() - [&] {
-      std::vector<GainPair> distinct;
-      for (const GainPair& pair : ran)
-        if (std::find(distinct.begin(), distinct.end(), pair) == distinct.end()) distinct.push_back(pair);
-      return distinct.size();
-    }(), static_cast<std::size_t>(GainSearch::kConfirmations));
+    EXPECT_EQ(
+        search.History().size() -
+            [&] {
+              std::vector<GainPair> distinct;
+              for (const GainPair& pair : ran)
+                if (std::find(distinct.begin(), distinct.end(), pair) == distinct.end()) distinct.push_back(pair);
+              return distinct.size();
+            }(),
+        static_cast<std::size_t>(GainSearch::kConfirmations));
     ASSERT_TRUE(search.Best().has_value());
     EXPECT_FALSE(search.Best()->result.Failed());
     EXPECT_EQ(std::count(ran.begin(), ran.end(), search.Best()->gains), 1);
@@ -485,9 +499,8 @@ TEST(GainSearch, IsDrivenOneCandidateAtATimeWithinItsBudget) {
       const long runs = std::count_if(run.history.begin(), run.history.end(),
                                       [&](const Experiment& other) { return other.gains == e.gains; });
       EXPECT_LE(runs, 2);
-      pairsRunTwice += runs == 2 && &e == &*std::find_if(run.history.begin(), run.history.end(), [&](const Experiment& o) {
-                         return o.gains == e.gains;
-                       });
+      pairsRunTwice += runs == 2 && &e == &*std::find_if(run.history.begin(), run.history.end(),
+                                                         [&](const Experiment& o) { return o.gains == e.gains; });
     }
     EXPECT_LE(pairsRunTwice, GainSearch::kConfirmations);
   }

@@ -55,16 +55,20 @@ class FakeDrive {
 
 WriteAnswer AnyAnswer(std::mt19937& rng) {
   constexpr WriteAnswer answers[] = {WriteAnswer::Accepted, WriteAnswer::Accepted, WriteAnswer::Accepted,
-                                     WriteAnswer::NotSent, WriteAnswer::Rejected, WriteAnswer::Unanswered};
+                                     WriteAnswer::NotSent,  WriteAnswer::Rejected, WriteAnswer::Unanswered};
   return answers[rng() % std::size(answers)];
 }
 
 WriteAnswer AnswerAfter(LinkAfterEnding link, std::mt19937& rng) {
   switch (link) {
-    case LinkAfterEnding::Answers: return WriteAnswer::Accepted;
-    case LinkAfterEnding::Flaky: return AnyAnswer(rng);
-    case LinkAfterEnding::Silent: return WriteAnswer::Unanswered;
-    case LinkAfterEnding::Unplugged: return WriteAnswer::NotSent;
+    case LinkAfterEnding::Answers:
+      return WriteAnswer::Accepted;
+    case LinkAfterEnding::Flaky:
+      return AnyAnswer(rng);
+    case LinkAfterEnding::Silent:
+      return WriteAnswer::Unanswered;
+    case LinkAfterEnding::Unplugged:
+      return WriteAnswer::NotSent;
   }
   return WriteAnswer::NotSent;
 }
