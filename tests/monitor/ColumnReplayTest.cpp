@@ -11,8 +11,8 @@
 #include <random>
 #include <set>
 
-#include "monitor/ColumnReplay.h"
-#include "monitor/SampleSeries.h"
+#include "monitor/core/ColumnReplay.h"
+#include "monitor/core/SampleSeries.h"
 
 namespace zembra {
 namespace {

@@ -11,9 +11,9 @@
 #include <optional>
 #include <random>
 
-#include "monitor/ChartSelection.h"
-#include "monitor/ColumnReplay.h"
-#include "monitor/LineChartCtrl.h"
+#include "monitor/core/ChartSelection.h"
+#include "monitor/core/ColumnReplay.h"
+#include "monitor/chart/LineChartCtrl.h"
 #include "platform/WindowMessages.h"
 #include "tests/support/ImageMatch.h"
 
