@@ -18,6 +18,13 @@ inline LinkInstant LinkNow() {
 
 static_assert(sizeof(std::uintptr_t) >= sizeof(std::int64_t), "a stamp travels in a message's word");
 
+// The stamp on the window runtime's wrapping millisecond tick count
+// (platform/Tick: the same clock, truncated to milliseconds).
+inline std::uint32_t TickOf(LinkInstant at) {
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count());
+}
+
 // The whole milliseconds a window timer must run to end no earlier than
 // `due`; 0 when it has passed. A pause that counts from a stamp (a reply's
 // arrival, a command's send) is armed with this, so whatever happened

@@ -33,6 +33,9 @@ struct LinkReply {
   // When the reply's last byte arrived, taken by the receive thread (not
   // when a window got round to it); unset unless Answered.
   LinkInstant arrivedAt{};
+  // The monitoring holder's replies only: it answers one of its polls, not
+  // another of its commands.
+  bool answersPoll = false;
 
   static LinkReply RefusedFor(SendResult why) {
     LinkReply reply;

@@ -1,11 +1,11 @@
 #include "link/MonitorLink.h"
 
-#include "link/FrameType.h"
 #include "platform/WindowMessages.h"
 
 namespace zembra {
 
-MonitorLink::MonitorLink(TransactionEngine& engine) : m_engine(engine), m_state(engine.m_state) {}
+MonitorLink::MonitorLink(TransactionEngine& engine)
+    : m_engine(engine), m_state(engine.m_state), m_events(engine.MonitorEvents()) {}
 
 // Only the link state is touched here: the engine may already be gone when
 // the page dies with the main window, and the state outlives both.
@@ -19,29 +19,55 @@ void MonitorLink::Release() { TransactionEngine::EndMonitoring(m_state, Handle()
 
 bool MonitorLink::Held() const { return m_state.monitoring.load() && m_state.monitorHolder.load() == Handle(); }
 
+SendResult MonitorLink::Refusal() const {
+  return m_state.monitoring.load() ? SendResult::Monitoring : SendResult::Busy;
+}
+
 SendResult MonitorLink::Poll(const std::string& text, LinkInstant* sentAt) {
-  if (!Held()) return m_state.monitoring.load() ? SendResult::Monitoring : SendResult::Busy;
+  if (!Held()) return Refusal();
   return m_engine.SendMonitorQuery(text, Handle(), true, sentAt);
 }
 
+SendResult MonitorLink::ChainPolls(const std::string& text, LinkInstant* sentAt) {
+  if (!Held()) return Refusal();
+  return m_engine.ChainPolls(text, sentAt);
+}
+
+void MonitorLink::UnchainPolls() { m_engine.UnchainPolls(); }
+
 SendResult MonitorLink::Send(const std::string& text, LinkInstant* sentAt) {
+  if (Held()) return m_engine.HolderSend(text, false, sentAt);
+  return m_engine.SendRaw(text, Handle(), true, sentAt);
+}
+
+SendResult MonitorLink::SendBetweenPolls(const std::string& text, LinkInstant* sentAt) {
+  if (Held()) return m_engine.HolderSend(text, true, sentAt);
   return m_engine.SendRaw(text, Handle(), true, sentAt);
 }
 
 void MonitorLink::StopAwaiting() { m_engine.ReleaseWaitOf(Handle()); }
 
 std::intptr_t MonitorLink::OnMessage(const WindowMessage& message) {
-  if (message.msg != WM_DRIVE_REPLY) return MessageWindow::OnMessage(message);
-  // Sampling frames go to the stream's owner, which this never is; only
-  // text replies are the page's.
-  if (FrameTypeOf(message.lParam) != FrameType::Text) return 0;
-  if (!m_onReply) return 0;
-  LinkReply reply;
-  reply.outcome = LinkReply::Outcome::Answered;
-  reply.code = ReplyCodeOf(message.lParam);
-  reply.text = message.Text();
-  reply.arrivedAt = ReplyArrivalOf(message.wParam);
-  m_onReply(reply);
+  if (message.msg != WM_MONITOR_EVENTS) return MessageWindow::OnMessage(message);
+  std::vector<MonitorEvent> events = m_events->TakeAll();
+  // Told after the link was given back: what was asked for a session that
+  // has ended is nobody's (a step test's answers never become samples).
+  if (!Held()) return 0;
+  for (MonitorEvent& event : events) {
+    if (event.kind == MonitorEvent::Kind::Sent) {
+      if (m_onSent) m_onSent({event.exchange.kind, event.exchange.code, event.exchange.sentAt});
+      continue;
+    }
+    if (!m_onReply) continue;
+    LinkReply reply;
+    reply.outcome = LinkReply::Outcome::Answered;
+    reply.code = event.exchange.code;
+    reply.text = std::move(event.text);
+    reply.sentAt = event.exchange.sentAt;
+    reply.arrivedAt = event.arrivedAt;
+    reply.answersPoll = event.exchange.kind == ExchangeKind::Poll;
+    m_onReply(reply);
+  }
   return 0;
 }
 

@@ -120,22 +120,17 @@ void TransactionEngine::ReceiveThreadProc() {
     int count = 1;
     int portFd = m_port.PollDescriptor();
     if (portFd >= 0 && portFd != lostFd) fds[count++] = {portFd, POLLIN, 0};
-    int r = m_poll ? m_poll(fds, static_cast<::nfds_t>(count), -1) : ::poll(fds, static_cast<::nfds_t>(count), -1);
+    // Chained polls ask again by themselves when an answer is overdue.
+    const int waitMs = ChainWaitMs();
+    int r = m_poll ? m_poll(fds, static_cast<::nfds_t>(count), waitMs)
+                   : ::poll(fds, static_cast<::nfds_t>(count), waitMs);
+    if (r == 0) {
+      ChainOverdue();
+      continue;
+    }
     if (r < 0) {
       const int error = errno;
-      if (error == EINTR) continue;
-      // The wait itself failed. Ending the program would lose the user's
-      // work; spinning would eat the machine. Treat the port as lost (a
-      // reconnect follows) and wait a moment before the next try.
-      // Said once for as long as the wait keeps failing, not every try.
-      if (!waitFailing)
-        Notice(QStringLiteral("等待串口数据失败（%1），按串口断开处理。").arg(QString::fromLocal8Bit(std::strerror(error))));
-      waitFailing = true;
-      if (portFd >= 0 && portFd != lostFd) {
-        lostFd = portFd;
-        PostMessage(m_owner.load(), WM_PORT_LOST);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (error != EINTR) WaitFailed(error, portFd, lostFd, waitFailing);
       continue;
     }
     waitFailing = false;
@@ -148,47 +143,77 @@ void TransactionEngine::ReceiveThreadProc() {
       lostFd = -1;  // woken by an open: the descriptor may be new
     }
     if (count < 2 || fds[1].revents == 0) continue;
-    CMSComm::ReadStatus status = m_port.ReadAll(bytes);
-    QString lostReason = m_port.LastError();
-    // A hang-up that reads as "nothing" would wake poll() forever.
-    if (status == CMSComm::ReadStatus::Nothing && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      status = CMSComm::ReadStatus::Lost;
-      lostReason = QStringLiteral("串口已断开。");
-    }
-    switch (status) {
-      case CMSComm::ReadStatus::Nothing:
-        break;
-      case CMSComm::ReadStatus::Lost:
-        lostFd = portFd;
-        Notice(lostReason);
-        PostMessage(m_owner.load(), WM_PORT_LOST);
-        break;
-      case CMSComm::ReadStatus::Data:
-        for (const ScannedFrame& frame : m_scanner.Feed(bytes, m_state.connected.load())) Deliver(frame, woke);
-        break;
-    }
+    if (!ReadPort(fds[1].revents, woke, bytes)) lostFd = portFd;
+    // Bytes that answer nothing (noise, sampling frames) must not keep an
+    // overdue poll from being asked again.
+    ChainOverdue();
+  }
+}
+
+void TransactionEngine::WaitFailed(int error, int portFd, int& lostFd, bool& waitFailing) {
+  // The wait itself failed. Ending the program would lose the user's
+  // work; spinning would eat the machine. Treat the port as lost (a
+  // reconnect follows) and wait a moment before the next try.
+  // Said once for as long as the wait keeps failing, not every try.
+  if (!waitFailing)
+    Notice(QStringLiteral("等待串口数据失败（%1），按串口断开处理。").arg(QString::fromLocal8Bit(std::strerror(error))));
+  waitFailing = true;
+  if (portFd >= 0 && portFd != lostFd) {
+    lostFd = portFd;
+    PostMessage(m_owner.load(), WM_PORT_LOST);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+bool TransactionEngine::ReadPort(short revents, LinkInstant woke, std::string& bytes) {
+  CMSComm::ReadStatus status = m_port.ReadAll(bytes);
+  QString lostReason = m_port.LastError();
+  // A hang-up that reads as "nothing" would wake poll() forever.
+  if (status == CMSComm::ReadStatus::Nothing && (revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    status = CMSComm::ReadStatus::Lost;
+    lostReason = QStringLiteral("串口已断开。");
+  }
+  switch (status) {
+    case CMSComm::ReadStatus::Nothing:
+      return true;
+    case CMSComm::ReadStatus::Lost:
+      Notice(lostReason);
+      PostMessage(m_owner.load(), WM_PORT_LOST);
+      return false;
+    case CMSComm::ReadStatus::Data:
+      for (const ScannedFrame& frame : m_scanner.Feed(bytes, m_state.connected.load())) Deliver(frame, woke);
+      return true;
+  }
+  return true;
+}
+
+void TransactionEngine::DeliverText(const std::string& text, LinkInstant arrived) {
+  // The bytes travel with the message, immutable, so a reply is never
+  // read from a buffer that a later frame has overwritten.
+  Payload payload = MakePayload(text);
+  PostMessage(m_console.load(), WM_DRIVE_TEXT, 0, MakeLParam(kDriveTextFrame, static_cast<std::uint16_t>(FrameType::Text)),
+              payload);
+  // One load: the window and the code it awaits belong together.
+  const WaitClaim claim = m_state.wait.Load();
+  const HWND holder = m_state.monitorHolder.load();
+  if (holder != 0 && m_state.monitoring.load()) {
+    AnswerHolder(payload, arrived, holder, claim.window == holder);
+    return;
+  }
+  // A text line does not answer the parameter block ("#ERR", or a late
+  // line of something else): its time-out keeps running, so the block
+  // may still come and otherwise the waiter hears that it did not.
+  if (claim.window && claim.code != kCodeGESA) {
+    PostMessage(claim.window, WM_DRIVE_REPLY, MakeReplyWParam(arrived), MakeReplyLParam(claim.code, FrameType::Text), payload);
+    ReplyTimer::Kill(claim.window);
   }
 }
 
 void TransactionEngine::Deliver(const ScannedFrame& frame, LinkInstant arrived) {
   switch (frame.kind) {
-    case ScannedFrame::Kind::TextReply: {
-      // The bytes travel with the message, immutable, so a reply is never
-      // read from a buffer that a later frame has overwritten.
-      Payload payload = MakePayload(frame.payload);
-      PostMessage(m_console.load(), WM_DRIVE_TEXT, 0,
-                  MakeLParam(kDriveTextFrame, static_cast<std::uint16_t>(FrameType::Text)), payload);
-      // One load: the window and the code it awaits belong together.
-      const WaitClaim claim = m_state.wait.Load();
-      // A text line does not answer the parameter block ("#ERR", or a late
-      // line of something else): its time-out keeps running, so the block
-      // may still come and otherwise the waiter hears that it did not.
-      if (claim.window && claim.code != kCodeGESA) {
-        PostMessage(claim.window, WM_DRIVE_REPLY, MakeReplyWParam(arrived), MakeReplyLParam(claim.code, FrameType::Text), payload);
-        ReplyTimer::Kill(claim.window);
-      }
+    case ScannedFrame::Kind::TextReply:
+      DeliverText(frame.payload, arrived);
       break;
-    }
     case ScannedFrame::Kind::Sample: {
       Payload payload = MakePayload(frame.payload);
       PostMessage(m_console.load(), WM_DRIVE_TEXT, 0,
@@ -232,13 +257,21 @@ void TransactionEngine::Notice(const QString& text) {
   PostMessage(console, WM_DRIVE_TEXT, 0, MakeLParam(kDriveTextString, 0), MakePayload(ToGbk(text)));
 }
 
-bool TransactionEngine::WriteAndEcho(const std::string& text, bool echo, LinkInstant* sentAt) {
+bool TransactionEngine::Write(const std::string& text, LinkInstant* sentAt) {
   const bool written = m_port.Write(text);
   if (written && sentAt) *sentAt = LinkNow();
+  return written;
+}
+
+bool TransactionEngine::Echoed(const std::string& text, bool echo, bool written) {
   if (echo) Echo(text);
   if (!written) Notice(QStringLiteral("命令未能发出：%1").arg(m_port.PortOpen() ? m_port.LastError()
                                                                           : QStringLiteral("串口未打开。")));
   return written;
+}
+
+bool TransactionEngine::WriteAndEcho(const std::string& text, bool echo, LinkInstant* sentAt) {
+  return Echoed(text, echo, Write(text, sentAt));
 }
 
 SendResult TransactionEngine::SendCommand(std::string text, HWND wait, bool echo, LinkInstant* sentAt) {
@@ -269,25 +302,127 @@ SendResult TransactionEngine::SendRaw(std::string text, HWND wait, bool echo, Li
   return WriteAndEcho(text, echo, sentAt) ? SendResult::Sent : SendResult::NotWritten;
 }
 
-SendResult TransactionEngine::SendMonitorQuery(std::string text, HWND wait, bool echo, LinkInstant* sentAt) {
-  CommandCode code = kCodeUnknown;
-  if (EqualsIgnoreCase(text, "GM\r")) {
-    code = kCodeGM;
-  } else if (EqualsIgnoreCase(text, "GV\r")) {
-    code = kCodeGV;
-  } else if (EqualsIgnoreCase(text, "GC\r")) {
-    code = kCodeGC;
-  } else {
-    bool isMonitorCommand;
-    {
-      std::lock_guard lock(m_monitorTextMutex);
-      isMonitorCommand = !m_monitorCommandText.empty() && text == m_monitorCommandText;
-    }
-    if (!isMonitorCommand) return SendCommand(std::move(text), wait, echo, sentAt);
-    LookupCommandCode(m_codes, text, code);
+std::optional<CommandCode> TransactionEngine::PollCodeOf(std::string& text) {
+  if (EqualsIgnoreCase(text, "GM\r")) return kCodeGM;
+  if (EqualsIgnoreCase(text, "GV\r")) return kCodeGV;
+  if (EqualsIgnoreCase(text, "GC\r")) return kCodeGC;
+  {
+    std::lock_guard lock(m_monitorTextMutex);
+    if (m_monitorCommandText.empty() || text != m_monitorCommandText) return std::nullopt;
   }
-  m_state.wait.Store({wait, code});
-  return WriteAndEcho(text, echo, sentAt) ? SendResult::Sent : SendResult::NotWritten;
+  CommandCode code = kCodeUnknown;
+  LookupCommandCode(m_codes, text, code);
+  return code;
+}
+
+SendResult TransactionEngine::SendMonitorQuery(std::string text, HWND wait, bool echo, LinkInstant* sentAt) {
+  const std::optional<CommandCode> code = PollCodeOf(text);
+  if (!code) return SendCommand(std::move(text), wait, echo, sentAt);
+  const bool holder = wait != 0 && m_state.monitorHolder.load() == wait;
+  bool written = false;
+  {
+    std::lock_guard lock(m_exchangeMutex);
+    m_state.wait.Store({wait, *code});
+    written = holder ? WriteExchange({text, ExchangeKind::Poll, *code}, sentAt) : Write(text, sentAt);
+  }
+  return Echoed(text, echo, written) ? SendResult::Sent : SendResult::NotWritten;
+}
+
+SendResult TransactionEngine::HolderSend(const std::string& text, bool betweenPolls, LinkInstant* sentAt) {
+  std::string upper = text;
+  CommandCode code = kCodeUnknown;
+  LookupCommandCode(m_codes, upper, code);
+  ExchangeWrite write{text, ExchangeKind::Command, code};
+  bool written = false;
+  {
+    std::lock_guard lock(m_exchangeMutex);
+    if (betweenPolls && m_exchanges.Queue(write)) return SendResult::Sent;
+    written = WriteExchange(write, sentAt);
+  }
+  return Echoed(text, true, written) ? SendResult::Sent : SendResult::NotWritten;
+}
+
+SendResult TransactionEngine::ChainPolls(std::string pollText, LinkInstant* sentAt) {
+  const HWND holder = m_state.monitorHolder.load();
+  CommandCode code = kCodeUnknown;
+  if (const std::optional<CommandCode> known = PollCodeOf(pollText)) code = *known;
+  const ExchangeWrite poll{pollText, ExchangeKind::Poll, code};
+  bool written = false;
+  {
+    std::lock_guard lock(m_exchangeMutex);
+    m_exchanges.Chain(poll);
+    // An exchange on the line already: the chain follows its answer.
+    if (m_exchanges.Owed() > 0) return SendResult::Sent;
+    m_state.wait.Store({holder, code});
+    written = WriteExchange(poll, sentAt);
+  }
+  return Echoed(pollText, true, written) ? SendResult::Sent : SendResult::NotWritten;
+}
+
+void TransactionEngine::UnchainPolls() {
+  std::vector<std::pair<std::string, bool>> sent;
+  {
+    std::lock_guard lock(m_exchangeMutex);
+    for (const ExchangeWrite& waiting : m_exchanges.Unchain()) sent.emplace_back(waiting.text, WriteExchange(waiting, nullptr));
+  }
+  for (const auto& [text, written] : sent) Echoed(text, true, written);
+}
+
+bool TransactionEngine::WriteExchange(const ExchangeWrite& write, LinkInstant* sentAt) {
+  LinkInstant at{};
+  const bool written = Write(write.text, &at);
+  // With chained polls a write that failed is owed all the same: its
+  // deadline brings the next try, as an unanswered poll's would.
+  if (written || m_exchanges.Chaining()) m_exchanges.Written(write, written ? at : LinkNow());
+  if (written && sentAt) *sentAt = at;
+  return written;
+}
+
+bool TransactionEngine::WriteChained(const ExchangeWrite& write, HWND holder) {
+  if (write.kind == ExchangeKind::Poll) m_state.wait.Store({holder, write.code});
+  LinkInstant at{};
+  const bool written = WriteExchange(write, &at);
+  if (written) m_monitorEvents->Push({MonitorEvent::Kind::Sent, {write.kind, write.code, at}, {}, {}});
+  return written;
+}
+
+void TransactionEngine::AnswerHolder(const Payload& reply, LinkInstant arrived, HWND holder, bool awaited) {
+  std::optional<ExchangeWrite> next;
+  bool written = false;
+  {
+    std::lock_guard lock(m_exchangeMutex);
+    const std::optional<Exchange> asked = m_exchanges.Answer(arrived);
+    if (asked && awaited) m_monitorEvents->Push({MonitorEvent::Kind::Answered, *asked, arrived, *reply});
+    next = m_exchanges.Next();
+    if (next) written = WriteChained(*next, holder);
+  }
+  if (next) Echoed(next->text, true, written);
+  PostMessage(holder, WM_MONITOR_EVENTS);
+}
+
+void TransactionEngine::ChainOverdue() {
+  const HWND holder = m_state.monitorHolder.load();
+  if (holder == 0 || !m_state.monitoring.load()) return;
+  std::optional<ExchangeWrite> next;
+  bool written = false;
+  {
+    std::lock_guard lock(m_exchangeMutex);
+    next = m_exchanges.Overdue(LinkNow());
+    if (!next) return;
+    written = WriteChained(*next, holder);
+  }
+  Echoed(next->text, true, written);
+  PostMessage(holder, WM_MONITOR_EVENTS);
+}
+
+int TransactionEngine::ChainWaitMs() {
+  if (!m_state.monitoring.load()) return -1;
+  std::optional<LinkInstant> due;
+  {
+    std::lock_guard lock(m_exchangeMutex);
+    due = m_exchanges.Deadline();
+  }
+  return due ? static_cast<int>(TimerMsUntil(*due)) : -1;
 }
 
 SendResult TransactionEngine::SendStreamCommand(std::string text, HWND hwnd, bool owner) {
@@ -318,6 +453,12 @@ SendResult TransactionEngine::BeginMonitoring(HWND holder, std::string pollText)
     std::lock_guard lock(m_monitorTextMutex);
     m_monitorCommandText = std::move(pollText);
   }
+  {
+    // Whatever a previous holder left owed, queued or chained is not this one's.
+    std::lock_guard lock(m_exchangeMutex);
+    m_exchanges.Reset();
+  }
+  m_monitorEvents->Clear();
   m_state.monitorHolder.store(holder);
   m_state.monitoring.store(true);
   m_state.displayBatching.store(true);

@@ -8,9 +8,11 @@
 
 #include <QString>
 #include <atomic>
-#include <functional>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,6 +21,8 @@
 #include "link/LinkClock.h"
 #include "link/LinkState.h"
 #include "link/MSComm.h"
+#include "link/MonitorEvents.h"
+#include "link/MonitorExchanges.h"
 #include "link/SendResult.h"
 #include "platform/WindowRuntime.h"
 
@@ -104,6 +108,20 @@ class TransactionEngine {
   // already, Busy while a window awaits a reply. `pollText` is the polled
   // user command, passed without refusal like the fixed polls.
   [[nodiscard]] SendResult BeginMonitoring(HWND holder, std::string pollText);
+  // The holder's other commands (motion, a step), written unchanged; with
+  // `betweenPolls` while polls are chained and an exchange is owed, queued
+  // to go out in the next poll's place (its send is then told as an event,
+  // and `sentAt` stays unset). The caller holds the link.
+  [[nodiscard]] SendResult HolderSend(const std::string& text, bool betweenPolls, LinkInstant* sentAt);
+  // Fast sampling for the holder: `pollText` now (unless an exchange is
+  // owed, whose answer it then follows) and again after every answer, sent
+  // by the receive thread the moment the reply is complete.
+  [[nodiscard]] SendResult ChainPolls(std::string pollText, LinkInstant* sentAt);
+  // Back to polls the holder sends; commands still waiting for a gap go
+  // out now.
+  void UnchainPolls();
+  // Where the holder's window takes its answers and the link's own sends.
+  std::shared_ptr<MonitorEventQueue> MonitorEvents() const { return m_monitorEvents; }
   // Gives the link back if `holder` holds it. Needs only the link state,
   // which outlives the engine: a page may go after the engine has gone.
   static void EndMonitoring(LinkState& state, HWND holder);
@@ -112,8 +130,30 @@ class TransactionEngine {
   void ReleaseWaitOf(HWND hwnd);
 
   void ReceiveThreadProc();
+  // The receive thread's wait failed with `error`.
+  void WaitFailed(int error, int portFd, int& lostFd, bool& waitFailing);
+  // Reads what the port has and delivers its frames; false when the port
+  // is lost (said to the console and the owner).
+  bool ReadPort(short revents, LinkInstant woke, std::string& bytes);
   // `arrived`: when the read that completed the frame woke the thread.
   void Deliver(const ScannedFrame& frame, LinkInstant arrived);
+  void DeliverText(const std::string& text, LinkInstant arrived);
+  // Receive thread: pairs a reply with the holder's command, tells the
+  // holder (if it awaits replies) and sends what follows.
+  void AnswerHolder(const Payload& reply, LinkInstant arrived, HWND holder, bool awaited);
+  // Receive thread: a chained poll's answer is overdue; ask again.
+  void ChainOverdue();
+  // How long the receive thread may wait before a chained poll is overdue.
+  int ChainWaitMs();
+  // The poll's command code when `text` is one of the holder's polls.
+  std::optional<CommandCode> PollCodeOf(std::string& text);
+  // Under m_exchangeMutex: writes the holder's command and records it.
+  bool WriteExchange(const ExchangeWrite& write, LinkInstant* sentAt);
+  // Under m_exchangeMutex: what the link sends by itself for `holder`.
+  bool WriteChained(const ExchangeWrite& write, HWND holder);
+  bool Write(const std::string& text, LinkInstant* sentAt);
+  // Shows a command that was (or was not) written; returns `written`.
+  bool Echoed(const std::string& text, bool echo, bool written);
   bool WriteAndEcho(const std::string& text, bool echo, LinkInstant* sentAt = nullptr);
   void Echo(const std::string& text);
   void Notice(const QString& text);
@@ -133,6 +173,12 @@ class TransactionEngine {
 
   std::mutex m_monitorTextMutex;
   std::string m_monitorCommandText;
+
+  // A holder's command is written and recorded in one step, so a reply
+  // cannot be paired between the two, nor a chained poll slip in.
+  std::mutex m_exchangeMutex;
+  MonitorExchanges m_exchanges;
+  std::shared_ptr<MonitorEventQueue> m_monitorEvents = std::make_shared<MonitorEventQueue>();
 
   PollFunction m_poll = nullptr;  // null: the system's poll()
   std::thread m_thread;

@@ -53,11 +53,13 @@ int Truncated(double v) {
 
 CMonitor::CMonitor()
     : CPropertyViewPage(IDD, kTemplateSize, QStringLiteral("PID调试")),
-      m_motion([this](const std::string& command) { return m_session.SendMotion(command, TickCount()); },
+      m_motion([this](const std::string& command) { return m_session.SendMotion(command); },
                [this](const QString& text) { Status(text); },
                [this](const QString& refusal) { m_controls.ShowMotionRefusal(refusal); }),
       m_spikeFactors([] { return SpikeFactors{}; }),
-      m_stepTest([this](const std::string& command) { return m_session.SendMotion(command, TickCount()); }),
+      // A step never shares the line with a poll: its drive-side time is
+      // its send plus its bytes' time on the line.
+      m_stepTest([this](const std::string& command) { return m_session.SendBetweenPolls(command); }),
       m_exportFolder(QDir::homePath()) {
   setObjectName(QStringLiteral("CMonitor"));
   setAccessibleName(QStringLiteral("PID调试"));
@@ -224,11 +226,10 @@ void CMonitor::OnStart() {
   m_samples.Clear();
   m_pendingSamples.clear();
   m_controls.axes->update();
-  m_pacer.Start(m_settings.fastSampling);
-  SetTimer(Handle(), TIMER_MONITOR_POLL, kPollPeriodMs);
+  m_lastPoll = SendResult::Sent;
+  StartPolling(m_settings.fastSampling, now);
   m_controls.SetContentEnabled(false);
   m_controls.ShowMonitoring(true);
-  m_lastPoll = SendResult::Sent;
   ShowLinkRate(now);
 }
 
@@ -298,23 +299,25 @@ void CMonitor::OnPollTimer() {
     return;
   }
   const std::uint32_t now = TickCount();
-  if (m_pacer.DueOnTick(now)) Poll(now);
+  // With fast sampling the link sends the polls; the timer keeps the texts.
+  if (!m_fastSampling) Poll(now);
   // With fast sampling the texts follow the timer, not each poll: a label
   // restyled two hundred times a second would cost the window its pace.
   Status(m_session.PollStatus());
   ShowLinkRate(now);
 }
 
-void CMonitor::Poll(std::uint32_t now) {
-  m_lastPoll = m_session.Poll(now).sent;
-  m_pacer.Polled(now, WasSent(m_lastPoll));
+void CMonitor::StartPolling(bool fast, std::uint32_t now) {
+  m_fastSampling = fast;
+  SetTimer(Handle(), TIMER_MONITOR_POLL, kPollPeriodMs);
+  // The first slow poll comes with the first tick; fast ones start now.
+  if (fast) m_lastPoll = m_session.StartFastSampling(now).sent;
 }
+
+void CMonitor::Poll(std::uint32_t now) { m_lastPoll = m_session.Poll(now).sent; }
 
 void CMonitor::OnAnswer(const PollAnswer& answer) {
   if (answer.value) QueueSample(*answer.value);
-  // The next fast poll goes out from the answer's delivery itself: a
-  // posted one could meet a timer tick's poll and ask twice.
-  if (m_pacer.DueOnAnswer() && m_session.Monitoring() && m_session.Connected()) Poll(TickCount());
 }
 
 void CMonitor::ChartPendingSamples() {
@@ -435,10 +438,8 @@ void CMonitor::OnStepButton() {
   Status(QStringLiteral("阶跃测试：采样中"));
   // A step test samples at the wire's speed, whatever the page's own choice.
   m_pendingSamples.clear();
-  m_pacer.Start(true);
-  SetTimer(Handle(), TIMER_MONITOR_POLL, kPollPeriodMs);
+  StartPolling(true, now);
   SetTimer(Handle(), TIMER_STEP_TEST, kStepTickMs);
-  Poll(now);
 }
 
 void CMonitor::OnStepSample(MonitorSeries series, std::int32_t value, std::uint32_t tick) {

@@ -17,7 +17,6 @@
 #include "monitor/core/MonitorSettings.h"
 #include "monitor/core/MotionController.h"
 #include "monitor/core/ChartScale.h"
-#include "monitor/core/PollPacer.h"
 #include "monitor/core/SampleStore.h"
 #include "tuning/StepRunHistory.h"
 #include "tuning/StepTest.h"
@@ -99,6 +98,8 @@ class CMonitor : public CPropertyViewPage {
   void OnStart();
   void StopMonitoring(StopCause cause);
   void OnPollTimer();
+  // Polls each timer tick, or, fast, as the link chains them.
+  void StartPolling(bool fast, std::uint32_t now);
   void Poll(std::uint32_t now);
   void OnAnswer(const PollAnswer& answer);
   void ShowLinkRate(std::uint32_t now);
@@ -140,7 +141,7 @@ class CMonitor : public CPropertyViewPage {
   MonitorControls m_controls;
   MonitorSettings m_settings;
   MonitorSession m_session;
-  PollPacer m_pacer;
+  bool m_fastSampling = false;
   std::deque<PolledValue> m_pendingSamples;
   MotionController m_motion;
   SampleStore m_samples;

@@ -26,17 +26,19 @@ Query QueryFor(MonitorContent content) {
 
 void MonitorSession::Attach(TransactionEngine& engine) {
   m_state = &engine.State();
-  m_codes = &engine.Codes();
   m_link = std::make_unique<MonitorLink>(engine);
   m_link->SetReplyHandler([this](const LinkReply& reply) {
     const std::optional<PollAnswer> answer = TakeReply(reply, TickCount());
     if (answer && m_onAnswer) m_onAnswer(*answer);
   });
+  // Chained polls are counted as the link tells of them.
+  m_link->SetSentHandler([this](const LinkSent& sent) {
+    if (sent.kind == ExchangeKind::Poll) m_rates.Polled(TickCount());
+  });
 }
 
 void MonitorSession::Detach() {
   m_link.reset();  // gives the link back if it is held
-  m_matcher.Clear();
 }
 
 bool MonitorSession::Connected() const { return m_state && m_state->connected.load(); }
@@ -51,53 +53,64 @@ SendResult MonitorSession::Begin(MonitorContent content, std::string userCommand
   if (!WasSent(taken)) return taken;
   m_content = content;
   m_userCommand = std::move(userCommand);
-  std::string lookup = m_userCommand;
-  LookupCommandCode(*m_codes, lookup, m_userCode);
-  m_matcher.Clear();
   m_rates.Start(now);
   return taken;
 }
 
 void MonitorSession::End() {
-  if (m_link) m_link->Release();
-  m_matcher.Clear();
+  if (!m_link) return;
+  m_link->UnchainPolls();
+  m_link->Release();
+}
+
+std::string MonitorSession::PollText() const {
+  const Query query = QueryFor(m_content);
+  return query.text ? std::string(query.text) : m_userCommand;
 }
 
 PollResult MonitorSession::Poll(std::uint32_t now) {
-  const Query query = QueryFor(m_content);
-  PollResult result{QString::fromUtf8(query.status), SendResult::NotWritten};
+  PollResult result{PollStatus(), SendResult::NotWritten};
   if (!m_link) return result;
-  const std::string text = query.text ? std::string(query.text) : m_userCommand;
-  const CommandCode code = query.text ? query.code : m_userCode;
   m_rates.Polled(now);
-  result.sent = m_link->Poll(text);
-  if (WasSent(result.sent)) m_matcher.Sent(SentPurpose::Poll, code, now);
+  result.sent = m_link->Poll(PollText());
+  return result;
+}
+
+PollResult MonitorSession::StartFastSampling(std::uint32_t now) {
+  PollResult result{PollStatus(), SendResult::NotWritten};
+  if (!m_link) return result;
+  m_rates.Polled(now);
+  result.sent = m_link->ChainPolls(PollText());
   return result;
 }
 
 QString MonitorSession::PollStatus() const { return QString::fromUtf8(QueryFor(m_content).status); }
 
 std::optional<PollAnswer> MonitorSession::TakeReply(const LinkReply& reply, std::uint32_t now) {
-  const std::optional<SentCommand> asked = m_matcher.Answer(now);
-  if (!asked) return std::nullopt;
-  if (asked->purpose != SentPurpose::Poll) {
+  if (!reply.answersPoll) {
     m_rates.Heard(now);
     return std::nullopt;
   }
   m_rates.Answered(now);
   // The answers to these loop-gain queries end the wait until the next poll.
-  if ((asked->code == kCodeGA || asked->code == kCodeGD) && m_link) m_link->StopAwaiting();
-  PollAnswer answer{now, std::nullopt};
-  if (const std::optional<MonitorSeries> series = SeriesForCode(asked->code))
-    answer.value = PolledValue{*series, LeadingInt(reply.text), now};
+  if ((reply.code == kCodeGA || reply.code == kCodeGD) && m_link) m_link->StopAwaiting();
+  // A sample is dated by its arrival, taken by the receive thread, not by
+  // when the page got round to it.
+  const std::uint32_t arrived = reply.arrivedAt == LinkInstant{} ? now : TickOf(reply.arrivedAt);
+  PollAnswer answer{arrived, std::nullopt};
+  if (const std::optional<MonitorSeries> series = SeriesForCode(reply.code))
+    answer.value = PolledValue{*series, LeadingInt(reply.text), arrived};
   return answer;
 }
 
-SendResult MonitorSession::SendMotion(const std::string& text, std::uint32_t now) {
+SendResult MonitorSession::SendMotion(const std::string& text) {
   if (!m_link) return SendResult::NotWritten;
-  const SendResult result = m_link->Send(text);
-  if (WasSent(result) && Monitoring()) m_matcher.Sent(SentPurpose::Motion, kCodeUnknown, now);
-  return result;
+  return m_link->Send(text);
+}
+
+SendResult MonitorSession::SendBetweenPolls(const std::string& text) {
+  if (!m_link) return SendResult::NotWritten;
+  return m_link->SendBetweenPolls(text);
 }
 
 std::optional<MonitorSeries> MonitorSession::SeriesForCode(CommandCode code) {

@@ -2,8 +2,8 @@
 // The monitoring page's side of the drive link, without widgets: whether
 // monitoring may start, holding and giving back the link, the poll of each
 // timer tick, the page's own motion commands, and which replies are
-// samples of which series. Replies are paired with the commands that asked
-// for them, so the answer to a motion command never becomes a sample.
+// samples of which series. The link pairs each reply with the command that
+// asked for it, so the answer to a motion command never becomes a sample.
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -17,7 +17,6 @@
 #include "link/TransactionEngine.h"
 #include "monitor/core/LinkRateMeter.h"
 #include "monitor/core/MonitorSettings.h"
-#include "monitor/core/ReplyMatcher.h"
 #include "monitor/core/SampleStore.h"
 
 namespace zembra {
@@ -68,31 +67,35 @@ class MonitorSession {
 
   // One poll: sends the query of the content.
   [[nodiscard]] PollResult Poll(std::uint32_t now);
+  // Fast sampling: the query of the content now, and again from the link
+  // itself as soon as each answer is complete.
+  [[nodiscard]] PollResult StartFastSampling(std::uint32_t now);
   // What a poll asks for, for the status pane ("获取速度", ...).
   QString PollStatus() const;
   // A reply for the page: what it answers, if it answers a poll.
   std::optional<PollAnswer> TakeReply(const LinkReply& reply, std::uint32_t now);
-  // The page's own motion command; while monitoring it passes between
-  // the polls and its answer is expected.
-  [[nodiscard]] SendResult SendMotion(const std::string& text, std::uint32_t now);
+  // The page's own motion command, at once; while monitoring it passes
+  // between the polls and its answer is expected.
+  [[nodiscard]] SendResult SendMotion(const std::string& text);
+  // A command that must not share the line with a poll (a step test's
+  // step): with fast sampling it goes out in the next poll's place.
+  [[nodiscard]] SendResult SendBetweenPolls(const std::string& text);
 
   QString RateText(std::uint32_t now) const { return m_rates.Text(now); }
   bool DriveSilent(std::uint32_t now) const { return m_rates.DriveSilent(now); }
-  const ReplyMatcher& Matcher() const { return m_matcher; }
 
   // The series fed by a reply to a command of `code`; nothing for the
   // loop-gain queries, which are not charted.
   static std::optional<MonitorSeries> SeriesForCode(CommandCode code);
 
  private:
+  std::string PollText() const;
+
   const LinkState* m_state = nullptr;
-  const CommandCodeMap* m_codes = nullptr;
   std::unique_ptr<MonitorLink> m_link;
   AnswerSink m_onAnswer;
   MonitorContent m_content = MonitorContent::Speed;
   std::string m_userCommand;
-  CommandCode m_userCode = kCodeUnknown;
-  ReplyMatcher m_matcher;
   LinkRateMeter m_rates;
 };
 

@@ -3,10 +3,16 @@
 // other window is refused; polls go out at once and their replies come back
 // under their codes; motion commands pass as written, also between the
 // polls' waits; giving it back, or the holder going away, frees the link.
+// Chained polls: the link sends each next poll itself the moment an answer
+// is complete, with the GUI thread busy elsewhere, one exchange at a time;
+// a command for the gap goes out between two polls, and one still waiting
+// when the chain ends goes out then.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "link/MonitorLink.h"
 #include "tests/support/EngineOnVirtualDrive.h"
@@ -23,10 +29,12 @@ class MonitorLinkOverPty : public test::EngineOnVirtualDrive {
   void SetUp() override {
     test::EngineOnVirtualDrive::SetUp();
     monitor.SetReplyHandler([this](const LinkReply& r) { replies.push_back(r); });
+    monitor.SetSentHandler([this](const LinkSent& s) { sent.push_back(s); });
   }
   MonitorLink monitor{engine};
   LinkRequester other{engine};
   std::vector<LinkReply> replies;
+  std::vector<LinkSent> sent;
 };
 
 TEST_F(MonitorLinkOverPty, TakenOnlyFromAFreeLinkAndThenItRefusesEveryoneElse) {
@@ -80,6 +88,19 @@ TEST_F(MonitorLinkOverPty, MotionCommandsPassAsWrittenEvenWhileNoReplyIsAwaited)
   EXPECT_EQ(drive.ReceivedCommands(), (std::vector<std::string>{"v100", "SBS"}));
 }
 
+// A reply that came in before the link was given back, but was not yet
+// taken, belongs to a session that has ended.
+TEST_F(MonitorLinkOverPty, RepliesNotYetTakenWhenTheLinkIsGivenBackAreDropped) {
+  ASSERT_EQ(monitor.Take("GT\r"), SendResult::Sent);
+  ASSERT_EQ(monitor.Poll("GV\r"), SendResult::Sent);
+  ASSERT_TRUE(drive.WaitForCommandCount(1, 2s));
+  // The GUI thread is busy meanwhile; the answer arrives and waits.
+  std::this_thread::sleep_for(100ms);
+  monitor.Release();
+  test::PumpFor(200ms);
+  EXPECT_TRUE(replies.empty());
+}
+
 TEST_F(MonitorLinkOverPty, AHolderThatGoesAwayGivesTheLinkBack) {
   auto gone = std::make_unique<MonitorLink>(engine);
   ASSERT_EQ(gone->Take("GT\r"), SendResult::Sent);
@@ -87,6 +108,67 @@ TEST_F(MonitorLinkOverPty, AHolderThatGoesAwayGivesTheLinkBack) {
   EXPECT_FALSE(link.monitoring.load());
   EXPECT_EQ(link.wait.Window(), 0u);
   EXPECT_EQ(other.RequestNow("GSP\r", nullptr), SendResult::Sent);
+}
+
+TEST_F(MonitorLinkOverPty, ChainedPollsFollowEachAnswerWhileTheGuiThreadIsBusy) {
+  drive.SetReplyDelay(2ms);
+  ASSERT_EQ(monitor.Take("GT\r"), SendResult::Sent);
+  LinkInstant first{};
+  ASSERT_EQ(monitor.ChainPolls("GV\r", &first), SendResult::Sent);
+  // No event is handled here: every poll after the first is the link's own.
+  ASSERT_TRUE(drive.WaitForCommandCount(30, 5s));
+  ASSERT_TRUE(WaitUntil([&] { return replies.size() >= 29; }));
+  EXPECT_EQ(replies[0].sentAt, first);
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    ASSERT_TRUE(replies[i].answersPoll);
+    ASSERT_EQ(replies[i].code, kCodeGV);
+    ASSERT_LT(replies[i].sentAt, replies[i].arrivedAt);
+    // One exchange at a time: each poll left after the previous answer.
+    if (i > 0) ASSERT_GE(replies[i].sentAt, replies[i - 1].arrivedAt) << i;
+  }
+  // Each chained poll was told, with the stamp its answer carries.
+  ASSERT_GE(sent.size(), replies.size() - 1);
+  for (std::size_t i = 1; i < replies.size(); ++i) ASSERT_EQ(sent[i - 1].sentAt, replies[i].sentAt) << i;
+  monitor.UnchainPolls();
+  monitor.Release();
+}
+
+TEST_F(MonitorLinkOverPty, ACommandForTheGapGoesOutBetweenTwoPollsAndOneLeftWaitingWhenTheChainEnds) {
+  drive.SetReplyDelay(5ms);
+  ASSERT_EQ(monitor.Take("GT\r"), SendResult::Sent);
+  ASSERT_EQ(monitor.ChainPolls("GV\r"), SendResult::Sent);
+  ASSERT_TRUE(WaitUntil([&] { return replies.size() >= 5; }));
+  LinkInstant stamp{};
+  ASSERT_EQ(monitor.SendBetweenPolls("V300\r", &stamp), SendResult::Sent);
+  ASSERT_TRUE(WaitUntil([&] {
+    return std::any_of(replies.begin(), replies.end(), [](const LinkReply& r) { return !r.answersPoll; });
+  }));
+  const auto move = std::find_if(replies.begin(), replies.end(), [](const LinkReply& r) { return !r.answersPoll; });
+  const std::size_t at = static_cast<std::size_t>(move - replies.begin());
+  ASSERT_GT(at, 0u);
+  // It left in a gap: after the poll before it was answered ...
+  EXPECT_GE(move->sentAt, replies[at - 1].arrivedAt);
+  // ... and the polls went on after its own answer.
+  ASSERT_TRUE(WaitUntil([&] { return replies.size() > at + 2; }));
+  EXPECT_GE(replies[at + 1].sentAt, move->arrivedAt);
+  const std::vector<std::string> wire = drive.ReceivedCommands();
+  EXPECT_EQ(std::count(wire.begin(), wire.end(), "V300"), 1);
+  // Waiting for a gap, it was told when it went (unless it went at once).
+  if (stamp == LinkInstant{}) {
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const LinkSent& s) {
+      return s.kind == ExchangeKind::Command && s.sentAt == move->sentAt;
+    }));
+  }
+
+  // A command still waiting for a gap when the chain ends (the drive is
+  // slow to answer a poll) goes out then: nothing else would send it.
+  drive.SetReplyDelay(3000ms);
+  const std::size_t before = drive.CommandCount();
+  ASSERT_TRUE(drive.WaitForCommandCount(before + 1, 2s));
+  ASSERT_EQ(monitor.SendBetweenPolls("V0\r"), SendResult::Sent);
+  monitor.UnchainPolls();
+  EXPECT_TRUE(drive.WaitForCommand("V0", 1s, before));
+  monitor.Release();
 }
 
 }  // namespace

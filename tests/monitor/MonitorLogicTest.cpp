@@ -1,6 +1,5 @@
-// The smaller pieces of the monitoring page without widgets: pairing
-// replies with the commands that asked for them, the achieved rates and
-// silence, stopping a run by the mode it was started in, refused sends,
+// The smaller pieces of the monitoring page without widgets: the achieved
+// rates and silence, stopping a run by the mode it was started in, refused sends,
 // and the axis label texts.
 #include <gtest/gtest.h>
 
@@ -10,37 +9,9 @@
 #include "monitor/core/AxisLabels.h"
 #include "monitor/core/LinkRateMeter.h"
 #include "monitor/core/MotionController.h"
-#include "monitor/core/ReplyMatcher.h"
 
 namespace zembra {
 namespace {
-
-TEST(ReplyMatcher, RepliesGoToTheirCommandsInOrder) {
-  ReplyMatcher m;
-  m.Sent(SentPurpose::Poll, kCodeGV, 100);
-  m.Sent(SentPurpose::Motion, kCodeUnknown, 120);
-  m.Sent(SentPurpose::Poll, kCodeGV, 200);
-  auto a = m.Answer(130);
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->purpose, SentPurpose::Poll);
-  EXPECT_EQ(m.Answer(140)->purpose, SentPurpose::Motion);
-  EXPECT_EQ(m.Answer(210)->code, 151);
-  EXPECT_FALSE(m.Answer(220));  // nobody asked
-}
-
-TEST(ReplyMatcher, ACommandNeverAnsweredIsGivenUpInsteadOfShiftingTheRest) {
-  ReplyMatcher m;
-  m.Sent(SentPurpose::Motion, kCodeUnknown, 0xFFFFFF00u);  // its answer is lost; ticks wrap meanwhile
-  m.Sent(SentPurpose::Poll, kCodeGM, 1000);
-  auto a = m.Answer(1010);
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->purpose, SentPurpose::Poll);
-  EXPECT_EQ(m.Outstanding(), 0u);
-
-  // A silent drive does not grow the queue without end.
-  for (std::uint32_t t = 0; t < 1000; ++t) m.Sent(SentPurpose::Poll, kCodeGV, 5000 + t);
-  EXPECT_EQ(m.Outstanding(), ReplyMatcher::kMaxOutstanding);
-}
 
 TEST(LinkRateMeter, SteadyPollsReadTheirRateAndSilenceIsNamed) {
   LinkRateMeter meter;

@@ -1,0 +1,90 @@
+#pragma once
+// The monitoring holder's exchanges with the drive, without I/O: which of
+// its commands are still owed a reply (oldest first, since the drive
+// answers in the order it is asked), which reply answers which command,
+// and what the link writes by itself when an exchange ends. With fast
+// sampling the link sends the next poll as soon as the line is free (no
+// exchange owed), so the rate is set by the line and the drive, not by how
+// soon the page gets to a reply; a command the holder hands over for the
+// gap between polls goes out in the next poll's place, so one exchange at
+// a time is on the line. A chained poll unanswered for kAnswerTimeout is
+// given up and asked again; any command unanswered for kGiveUp is given up,
+// so one lost reply cannot shift every later one onto the wrong command.
+//
+// Not thread-safe: the engine calls it under one lock, from the thread
+// that sends and the receive thread.
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/CommandVocabulary.h"
+#include "link/LinkClock.h"
+
+namespace zembra {
+
+// Why the holder sent a command: a poll, whose answer is a sample, or
+// another command (motion, a step), whose answer ("OK", "ERR") is not.
+enum class ExchangeKind { Poll, Command };
+
+struct ExchangeWrite {
+  std::string text;
+  ExchangeKind kind = ExchangeKind::Poll;
+  CommandCode code = kCodeUnknown;
+};
+
+struct Exchange {
+  ExchangeKind kind = ExchangeKind::Poll;
+  CommandCode code = kCodeUnknown;
+  LinkInstant sentAt{};  // when the port took its bytes
+};
+
+class MonitorExchanges {
+ public:
+  static constexpr std::chrono::milliseconds kAnswerTimeout{100};
+  static constexpr std::chrono::milliseconds kGiveUp{1000};
+  // Bounds what is owed when the drive is silent and the holder keeps asking.
+  static constexpr std::size_t kMaxOwed = 64;
+
+  // The link was taken anew: nothing owed, queued or chained.
+  void Reset();
+  // Fast sampling: after each answer, with nothing else owed, `poll`
+  // follows at once.
+  void Chain(ExchangeWrite poll);
+  // Ends the chain. Nothing follows the polls any more, so the commands
+  // still waiting for a gap are handed back, in order, to be written now:
+  // a step test's last command stops the motor and must not be lost.
+  std::vector<ExchangeWrite> Unchain();
+  bool Chaining() const { return m_chained.has_value(); }
+
+  // A command of the holder's left at `at`.
+  void Written(const ExchangeWrite& write, LinkInstant at);
+  // The command a reply arriving at `arrived` answers; nothing when none is
+  // owed one.
+  std::optional<Exchange> Answer(LinkInstant arrived);
+  std::size_t Owed() const { return m_owed.size(); }
+
+  // A command for the gap between polls: false when there is a gap now
+  // (nothing owed, or no chain) and the caller writes it at once.
+  bool Queue(ExchangeWrite write);
+  // What the link writes by itself now: a queued command first, else the
+  // chained poll; nothing while an exchange is owed.
+  std::optional<ExchangeWrite> Next();
+  // When the newest chained exchange is overdue; nothing when none is owed
+  // or nothing chains.
+  std::optional<LinkInstant> Deadline() const;
+  // Past the deadline: the owed exchanges are given up and what comes
+  // next is returned, as after an answer.
+  std::optional<ExchangeWrite> Overdue(LinkInstant now);
+
+ private:
+  void GiveUpOlderThan(LinkInstant now);
+
+  std::deque<Exchange> m_owed;
+  std::deque<ExchangeWrite> m_queued;
+  std::optional<ExchangeWrite> m_chained;
+};
+
+}  // namespace zembra
