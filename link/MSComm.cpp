@@ -3,7 +3,9 @@
 #include "platform/TermiosSpeed.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -92,6 +94,7 @@ bool CMSComm::Open(const QString& devicePath, const std::string& settings) {
     ::close(fd);
     return false;
   }
+  m_lowLatency = RequestLowLatency(fd);
   // Whatever arrived before the port was ours belongs to nobody.
   ::tcflush(fd, TCIFLUSH);
   char discard[1024];
@@ -100,6 +103,23 @@ bool CMSComm::Open(const QString& devicePath, const std::string& settings) {
   m_fd = fd;
   m_lastError.clear();
   return true;
+}
+
+bool CMSComm::RequestLowLatency(int fd) const {
+  auto call = [this, fd](unsigned long request, serial_struct* serial) {
+    return m_ioctl ? m_ioctl(fd, request, serial) : ::ioctl(fd, request, serial);
+  };
+  serial_struct serial{};
+  if (call(TIOCGSERIAL, &serial) != 0) return false;
+  if (serial.flags & ASYNC_LOW_LATENCY) return true;
+  // A flag any user may set on a port open for them (ASYNC_USR_MASK).
+  serial.flags |= ASYNC_LOW_LATENCY;
+  return call(TIOCSSERIAL, &serial) == 0;
+}
+
+bool CMSComm::LowLatency() const {
+  std::lock_guard lock(m_mutex);
+  return m_fd >= 0 && m_lowLatency;
 }
 
 void CMSComm::Close() {

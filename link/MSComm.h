@@ -16,10 +16,22 @@ class CMSComm {
   CMSComm(const CMSComm&) = delete;
   CMSComm& operator=(const CMSComm&) = delete;
 
+  // How the port asks the driver for what termios does not cover; tests
+  // put a fake in its place. Set before Open.
+  using IoctlFunction = int (*)(int fd, unsigned long request, void* argument);
+  void SetIoctlFunction(IoctlFunction ioctl) { m_ioctl = ioctl; }
+
   // Closes any open device, opens `devicePath` with the settings and
   // discards whatever was buffered before. On failure LastError() says
-  // why in words a user can act on.
+  // why in words a user can act on. It also asks the driver for low
+  // latency (TIOCSSERIAL with ASYNC_LOW_LATENCY): the common USB-serial
+  // adapters hold each received byte up to their 16 ms latency timer
+  // otherwise, which caps a poll and its answer at about 60 a second
+  // whatever the baud. A driver that refuses (a pty, a plain UART driver
+  // without the flag) leaves the port as it was: the open still succeeds.
   bool Open(const QString& devicePath, const std::string& settings);
+  // Whether the driver took the low-latency request at the last open.
+  bool LowLatency() const;
   void Close();
   bool PortOpen() const;
   QString DevicePath() const;
@@ -44,9 +56,12 @@ class CMSComm {
 
  private:
   void CloseLocked();
+  bool RequestLowLatency(int fd) const;
 
   mutable std::mutex m_mutex;
+  IoctlFunction m_ioctl = nullptr;  // null: the system's ioctl()
   int m_fd = -1;
+  bool m_lowLatency = false;
   QString m_path;
   QString m_lastError;
 };

@@ -46,6 +46,7 @@ bool TransactionEngine::OpenPort(const QString& devicePath, const std::string& s
   // The receive thread may be waiting on the old descriptor.
   WakeReceiveThread();
   if (!ok) CurrentPrompter().ShowMessage(m_port.LastError(), QString::fromUtf8(kErrorCaption), PromptIcon::Error);
+  if (ok && !m_port.LowLatency()) NoticeLatency(devicePath);
   return ok;
 }
 
@@ -61,6 +62,7 @@ bool TransactionEngine::ReopenPort() {
   const bool ok = m_port.Open(path, settings);
   WakeReceiveThread();
   if (ok) Notice(QStringLiteral("串口已重新打开：%1").arg(path));
+  if (ok && !m_port.LowLatency()) NoticeLatency(path);
   return ok;
 }
 
@@ -255,6 +257,16 @@ void TransactionEngine::Notice(const QString& text) {
   if (!console) return;
   // Console texts are drive bytes (GBK); notices are converted at the edge.
   PostMessage(console, WM_DRIVE_TEXT, 0, MakeLParam(kDriveTextString, 0), MakePayload(ToGbk(text)));
+}
+
+void TransactionEngine::NoticeLatency(const QString& devicePath) {
+  {
+    std::lock_guard lock(m_openMutex);
+    if (m_latencyTold.contains(devicePath)) return;
+    m_latencyTold.append(devicePath);
+  }
+  Notice(QStringLiteral("串口 %1 的驱动不接受低延迟模式，按原设置继续使用；若是USB转串口适配器，"
+                        "每次应答可能多等待至多16毫秒。").arg(devicePath));
 }
 
 bool TransactionEngine::Write(const std::string& text, LinkInstant* sentAt) {

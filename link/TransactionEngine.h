@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -52,7 +53,8 @@ class TransactionEngine {
   void SetStatusText(std::function<void(const QString&)> sink) { m_statusText = std::move(sink); }
 
   // Opens the port; on failure shows why (caption "伺服运控系统", error
-  // icon) and returns false.
+  // icon) and returns false. A port whose driver refuses low latency is
+  // used as it is, and the console says so once for that device.
   bool OpenPort(const QString& devicePath, const std::string& settings);
   // Opens the device of the last OpenPort again with its settings, without
   // telling the user when it fails (a reconnect tries again by itself).
@@ -157,6 +159,8 @@ class TransactionEngine {
   bool WriteAndEcho(const std::string& text, bool echo, LinkInstant* sentAt = nullptr);
   void Echo(const std::string& text);
   void Notice(const QString& text);
+  // Once per device: the driver did not take the low-latency request.
+  void NoticeLatency(const QString& devicePath);
   void WakeReceiveThread();
 
   LinkState& m_state;
@@ -170,6 +174,7 @@ class TransactionEngine {
   mutable std::mutex m_openMutex;
   QString m_lastPath;
   std::string m_lastSettings;
+  QStringList m_latencyTold;  // devices whose refused low latency the console was told of
 
   std::mutex m_monitorTextMutex;
   std::string m_monitorCommandText;

@@ -1,11 +1,16 @@
 // The serial port itself, over a pseudo-terminal: settings it refuses,
 // paths that are no serial port, a far end that never takes the bytes,
-// bytes that were waiting before the port was opened, and a hang-up.
+// bytes that were waiting before the port was opened, a hang-up, and the
+// request for low latency, taken or refused.
 #include <gtest/gtest.h>
 
+#include <linux/serial.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "link/MSComm.h"
 #include "sim/PtyPair.h"
@@ -84,6 +89,67 @@ TEST_F(PortOverPty, AHangUpReadsAsLostInWords) {
   std::string read;
   EXPECT_EQ(port.ReadAll(read), CMSComm::ReadStatus::Lost);
   EXPECT_TRUE(port.LastError().contains(QStringLiteral("串口已断开")));
+}
+
+// What a driver does with the serial-info requests, for the port's ioctl seam.
+struct FakeDriver {
+  bool answersGet = true;     // TIOCGSERIAL
+  bool takesSet = true;       // TIOCSSERIAL
+  int flags = ASYNC_SKIP_TEST;  // already set, to be kept
+  std::vector<unsigned long> requests;
+  std::vector<int> flagsSet;
+};
+FakeDriver* g_driver = nullptr;
+
+int FakeIoctl(int, unsigned long request, void* argument) {
+  g_driver->requests.push_back(request);
+  auto* serial = static_cast<serial_struct*>(argument);
+  if (request == TIOCGSERIAL && g_driver->answersGet) {
+    *serial = serial_struct{};
+    serial->flags = g_driver->flags;
+    return 0;
+  }
+  if (request == TIOCSSERIAL && g_driver->takesSet) {
+    g_driver->flagsSet.push_back(serial->flags);
+    return 0;
+  }
+  errno = request == TIOCGSERIAL ? ENOTTY : EPERM;
+  return -1;
+}
+
+TEST_F(PortOverPty, TheOpenAsksForLowLatencyAndStillOpensWhereTheDriverRefuses) {
+  // A pty knows nothing of serial info: the request fails, the port opens.
+  ASSERT_TRUE(port.Open(path, "9600,n,8,1"));
+  EXPECT_FALSE(port.LowLatency());
+  EXPECT_TRUE(port.Write("GVER\r"));
+
+  struct Case {
+    const char* what;
+    FakeDriver driver;
+    bool lowLatency;
+    std::vector<unsigned long> requests;
+  };
+  const unsigned long get = TIOCGSERIAL, set = TIOCSSERIAL;
+  std::vector<Case> cases{
+      {"a USB adapter's driver takes it", {}, true, {get, set}},
+      {"the flag is set already", {true, true, ASYNC_LOW_LATENCY}, true, {get}},
+      {"the driver refuses the change", {true, false}, false, {get, set}},
+      {"the driver has no serial info", {false, true}, false, {get}},
+  };
+  for (Case& c : cases) {
+    CMSComm fake;
+    g_driver = &c.driver;
+    fake.SetIoctlFunction(&FakeIoctl);
+    ASSERT_TRUE(fake.Open(path, "19200,n,8,1")) << c.what;
+    EXPECT_TRUE(fake.PortOpen()) << c.what;
+    EXPECT_EQ(fake.LowLatency(), c.lowLatency) << c.what;
+    EXPECT_EQ(c.driver.requests, c.requests) << c.what;
+    // The flag is added to what the driver had, nothing taken away.
+    for (int flags : c.driver.flagsSet) EXPECT_EQ(flags, ASYNC_SKIP_TEST | ASYNC_LOW_LATENCY) << c.what;
+    fake.Close();
+    EXPECT_FALSE(fake.LowLatency()) << c.what;
+    g_driver = nullptr;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // and a vanished port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -327,6 +328,25 @@ TEST_F(EngineOverPty, BytesThatCannotLeaveDoNotHoldTheLink) {
   EXPECT_EQ(link.wait.Window(), 0u);
   EXPECT_FALSE(ReplyTimer::Running(window.Handle()));
   EXPECT_EQ(raw.SendRaw("V100\r", window.Handle(), false), SendResult::NotWritten);
+}
+
+// A pty refuses the low-latency request; the port is used all the same,
+// and the console hears of it once for the device, not at every reopen.
+TEST_F(EngineOverPty, ARefusedLowLatencyIsToldOnceForTheDevice) {
+  EXPECT_TRUE(engine.Port().PortOpen());
+  EXPECT_FALSE(engine.Port().LowLatency());
+  auto told = [&] {
+    return std::count_if(console.texts.begin(), console.texts.end(), [](const WindowMessage& m) {
+      return FromGbk(m.Text()).contains(QStringLiteral("低延迟"));
+    });
+  };
+  ASSERT_TRUE(WaitUntil([&] { return told() == 1; }));
+  ASSERT_TRUE(engine.OpenPort(QString::fromStdString(drive.SlavePath()), "19200,n,8,1"));
+  ASSERT_TRUE(engine.ReopenPort());
+  ASSERT_TRUE(WaitUntil([&] { return console.Saw(ToGbk(QStringLiteral("串口已重新打开：%1").arg(QString::fromStdString(drive.SlavePath())))); }));
+  EXPECT_EQ(told(), 1);
+  ASSERT_EQ(raw.SendCommand("GSP\r", window.Handle(), false), SendResult::Sent);
+  EXPECT_TRUE(WaitUntil([&] { return !window.replies.empty(); }));
 }
 
 std::atomic<int> g_failingPolls{0};
