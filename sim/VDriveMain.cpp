@@ -37,6 +37,24 @@ bool ParseInt(const char* text, int* value) {
   return true;
 }
 
+// What the loop over the options reads: the arguments left after the
+// drive's own options were taken out.
+std::vector<char*> Pointers(std::vector<std::string>& args) {
+  std::vector<char*> pointers;
+  for (std::string& arg : args) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Stops the drive; 1 when its trace could not be written whole.
+int Finish(zembra::sim::VirtualDrive& drive) {
+  drive.Stop();
+  const std::string traceError = drive.TraceError();
+  if (traceError.empty()) return 0;
+  std::cerr << "zembra-vdrive：" << traceError << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,20 +64,18 @@ int main(int argc, char** argv) {
   bool haveVersion = false;
   bool haveModel = false;
 
-  const std::vector<std::string> args(argv, argv + argc);
+  std::vector<std::string> args(argv, argv + argc);
+  if (std::string error; !zembra::sim::DriveOptionParser::TakeAll(args, options, &error)) {
+    std::cerr << "zembra-vdrive：" << error << "\n";
+    return 2;
+  }
+  std::vector<char*> rest = Pointers(args);
+  argc = static_cast<int>(args.size());
+  argv = rest.data();
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    std::size_t index = static_cast<std::size_t>(i);
-    std::string error;
-    const auto match = zembra::sim::DriveOptionParser::Take(args, index, options, &error);
-    if (match == zembra::sim::DriveOptionParser::Match::Invalid) {
-      std::cerr << "zembra-vdrive：" << error << "\n";
-      return 2;
-    }
-    if (match == zembra::sim::DriveOptionParser::Match::Taken) {
-      i = static_cast<int>(index);
-    } else if (arg == "--help" || arg == "-h") {
+    if (arg == "--help" || arg == "-h") {
       PrintUsage(std::cout);
       return 0;
     } else if (arg == "--wire-timing") {
@@ -126,7 +142,6 @@ int main(int argc, char** argv) {
   }
   signalfd_siginfo info{};
   [[maybe_unused]] const auto n = ::read(signalFd, &info, sizeof info);
-  drive.Stop();
   ::close(signalFd);
-  return 0;
+  return Finish(drive);
 }
