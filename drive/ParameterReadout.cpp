@@ -1,7 +1,7 @@
 #include "drive/ParameterReadout.h"
 
 #include "link/ReplyText.h"
-#include "drive/SchemeMapping.h"
+#include "drive/ModeWord.h"
 
 namespace zembra::drive {
 
@@ -56,7 +56,7 @@ QJsonValue ParameterReadout::JsonValue(std::size_t step) const {
   switch (read.rule) {
     case ReplyRule::ModeAndSignal:
       if (!Held(Field::RunMode)) return QJsonValue::Null;
-      return SchemeMapping::ModeValue(Values());
+      return ModeWord::Of(Values()).Word();
     // What the drive holds, also when the page's list has no such item.
     case ReplyRule::ListText:
       return LeadingInt(m_replies[step]);

@@ -1,5 +1,6 @@
 #include "drive/ReplyDecoder.h"
 
+#include "drive/ModeWord.h"
 #include "link/ReplyText.h"
 #include "platform/Gbk.h"
 
@@ -43,12 +44,9 @@ DecodedReply DecodeReply(const ReadStep& step, std::string_view reply) {
       break;
     case ReplyRule::ModeAndSignal: {
       if (reply.size() < 5) break;
-      const int mode = DigitOf(reply[0]);
-      const int signal = DigitOf(reply[1]);
-      set(Field::RunMode, mode >= 0 && mode < 4 ? mode : 0);
-      // The drive's code 5 is the single-ended source; its code 4 and
-      // anything unknown show as digital.
-      set(Field::SignalSource, signal == 5 ? 4 : (signal >= 0 && signal <= 3 ? signal : 0));
+      const ModeWord word = ModeWord::FromCodes(DigitOf(reply[0]), DigitOf(reply[1]));
+      set(Field::RunMode, word.Mode());
+      set(Field::SignalSource, word.Signal());
       break;
     }
     case ReplyRule::ListText: {

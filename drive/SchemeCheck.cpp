@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "drive/FieldText.h"
+#include "drive/ModeWord.h"
 #include "drive/ParameterTable.h"
 #include "drive/ParameterValidation.h"
 #include "drive/SchemeMapping.h"
@@ -38,13 +39,8 @@ std::string Judge(const SchemeKey& key, const std::string& text, SchemeUse use, 
   const double value = *parsed.value;
   const FieldInfo& info = ParameterTable::Info(key.field);
   switch (key.value) {
-    case SchemeValue::ModeWord: {
-      const int mode = static_cast<int>(value) / 256;
-      const int signal = static_cast<int>(value) % 256;
-      if (value < 0 || mode > 3) return "运行模式应为 0 到 3（速度、位置、转矩、放大器）乘以 256";
-      if (signal > 5 || signal == 4) return "信号来源应为 0、1、2、3 或 5";
-      return {};
-    }
+    case SchemeValue::ModeWord:
+      return ModeWord::Problem(static_cast<int>(value));
     case SchemeValue::Direction:
       return value == 0 || value == 1 ? std::string() : "应为 0（正转）或 1（反转）";
     case SchemeValue::SerialBaud:

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "drive/ModeWord.h"
 #include "drive/ParameterTable.h"
 #include "platform/Gbk.h"
 
@@ -23,10 +24,6 @@ int ListNumber(std::string_view text) { return std::atoi(std::string(text).c_str
 
 }  // namespace
 
-int SchemeMapping::ModeValue(const ParameterSet& set) {
-  return set.Int(Field::RunMode) * 256 + ParameterSet::SignalCodeOf(set.Int(Field::SignalSource));
-}
-
 void SchemeMapping::Store(const ParameterSet& set, CIniStore& store) {
   for (const SchemeKey& key : ParameterTable::SchemeKeys()) {
     const std::string name = KeyBytes(key.key);
@@ -38,7 +35,9 @@ void SchemeMapping::Store(const ParameterSet& set, CIniStore& store) {
         store.SetDouble(Section(), name, set.Float(key.field), true);
         break;
       case SchemeValue::ModeWord:
-        store.SetInt(Section(), name, ModeValue(set), true);
+        // The single-ended source is saved as the drive's own code, so it
+        // survives a save and load.
+        store.SetInt(Section(), name, ModeWord::Of(set).Word(), true);
         break;
       case SchemeValue::Direction:
         store.SetInt(Section(), name, set.Int(key.field) == 1 ? 1 : 0, true);
@@ -72,15 +71,9 @@ SchemeLoadResult SchemeMapping::Load(CIniStore& store, ParameterSet& set) {
       case SchemeValue::Real:
         set.Set(key.field, store.GetDouble(Section(), name));
         break;
-      case SchemeValue::ModeWord: {
-        const int value = store.GetInt(Section(), name);
-        const int mode = value / 256;
-        const int signal = value % 256;
-        set.Set(Field::RunMode, mode >= 1 && mode <= 3 ? mode : 0);
-        // Files of older versions never hold 5; 5 is the single-ended source.
-        set.Set(Field::SignalSource, signal == 5 ? 4 : (signal >= 1 && signal <= 3 ? signal : 0));
+      case SchemeValue::ModeWord:
+        ModeWord::FromWord(store.GetInt(Section(), name)).ApplyTo(set);
         break;
-      }
       case SchemeValue::Direction:
         set.Set(key.field, store.GetInt(Section(), name) != 0 ? 1 : 0);
         break;

@@ -1,0 +1,114 @@
+// What drive/ decides for the page and the command-line tool alike: every
+// run-mode word judged, encoded and decoded, and the run-mode word of a
+// file that is to be written unseen. No link and no window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/IniStore.h"
+#include "drive/ModeWord.h"
+#include "drive/ParameterTable.h"
+#include "drive/SchemeCheck.h"
+#include "drive/SchemeMapping.h"
+#include "drive/WriteEncoder.h"
+#include "platform/Gbk.h"
+
+namespace zembra::drive {
+namespace {
+
+// The words that name a run mode and a signal source, in the page's order
+// of modes and then sources: speed, position, torque, amplifier times 256,
+// plus the codes of digital, differential, PWM, step pulses, single-ended.
+const std::vector<int> kRealWords = {0,   1,   2,   3,   5,   256, 257, 258, 259, 261,
+                                     512, 513, 514, 515, 517, 768, 769, 770, 771, 773};
+
+bool IsReal(int word) { return std::find(kRealWords.begin(), kRealWords.end(), word) != kRealWords.end(); }
+
+ParameterSet Writable() {
+  ParameterSet set;
+  set.Set(Field::EncoderResolution, 4000);
+  return set;
+}
+
+TEST(ModeWord, EverySixteenBitWordIsJudgedAndLoadsAsChoicesThePageOffers) {
+  for (int word = -65536; word <= 65536 && !::testing::Test::HasFailure(); ++word) {
+    const std::string problem = ModeWord::Problem(word);
+    ASSERT_EQ(problem.empty(), IsReal(word)) << word << ": " << problem;
+    // A mode beyond the four is named before the signal part.
+    if (!problem.empty()) {
+      const bool modeWrong = word < 0 || word >= 1024;
+      ASSERT_EQ(problem.find("运行模式") == 0, modeWrong) << word << ": " << problem;
+    }
+    const ModeWord loaded = ModeWord::FromWord(word);
+    ASSERT_TRUE(loaded.Mode() >= 0 && loaded.Mode() <= 3) << word;
+    ASSERT_TRUE(loaded.Signal() >= 0 && loaded.Signal() <= 4) << word;
+    // Exactly the real words come back as themselves.
+    ASSERT_EQ(loaded.Word() == word, IsReal(word)) << word;
+  }
+  // The load rule of an unreal word: what it cannot name is the first choice.
+  EXPECT_EQ(ModeWord::FromWord(1280), ModeWord::FromWord(0));
+  EXPECT_EQ(ModeWord::FromWord(1792 + 3), ModeWord::FromWord(3));
+  EXPECT_EQ(ModeWord::FromWord(256 + 4), ModeWord::FromWord(256));
+}
+
+TEST(ModeWord, ThePagesChoicesEncodeAsTheDriveNamesThemAndComeBack) {
+  std::vector<int> words;
+  for (int mode = 0; mode < 4; ++mode) {
+    for (int signal = 0; signal < 5; ++signal) {
+      ParameterSet set;
+      set.Set(Field::RunMode, mode);
+      set.Set(Field::SignalSource, signal);
+      const ModeWord word = ModeWord::Of(set);
+      words.push_back(word.Word());
+      ParameterSet back;
+      ModeWord::FromWord(word.Word()).ApplyTo(back);
+      EXPECT_EQ(back.Int(Field::RunMode), mode);
+      EXPECT_EQ(back.Int(Field::SignalSource), signal);
+    }
+  }
+  EXPECT_EQ(words, kRealWords);
+}
+
+TEST(ModeWord, TheStatusWordsDigitsReadAsTheirChoices) {
+  // Indexed by digit + 1: -1 is no digit at all.
+  const int modeOf[] = {0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0};
+  const int signalOf[] = {0, 0, 1, 2, 3, 0, 4, 0, 0, 0, 0};
+  for (int mode = -1; mode <= 9; ++mode) {
+    for (int code = -1; code <= 9; ++code) {
+      const ModeWord word = ModeWord::FromCodes(mode, code);
+      EXPECT_EQ(word.Mode(), modeOf[mode + 1]) << mode << "/" << code;
+      EXPECT_EQ(word.Signal(), signalOf[code + 1]) << mode << "/" << code;
+    }
+  }
+}
+
+// A scheme file in memory whose "运行模式" holds `text`, every other key a
+// value a write accepts.
+std::optional<SchemeProblem> CheckModeText(const std::string& text, ParameterSet& loaded) {
+  CIniStore store({});
+  SchemeMapping::Store(Writable(), store);
+  store.SetString(ParameterTable::kSchemeSection, ToGbk(QStringLiteral("运行模式")), text, false);
+  return CheckScheme(store, SchemeUse::Write, false, loaded);
+}
+
+TEST(SchemeCheck, AFileToBeWrittenPassesExactlyTheRealModeWordsAndSendsThemAsWritten) {
+  std::vector<int> words;
+  for (int word = -300; word <= 2100; ++word) words.push_back(word);
+  for (int word : {4095, 32767, 65535, 65536 + 259, 2147483647}) words.push_back(word);
+  for (int word : words) {
+    ParameterSet loaded;
+    const std::optional<SchemeProblem> problem = CheckModeText(std::to_string(word), loaded);
+    ASSERT_EQ(!problem, IsReal(word)) << word << ": " << (problem ? problem->reason : "");
+    if (problem) {
+      // Named by key, value and reason; never loaded as another mode.
+      ASSERT_EQ(problem->key, "运行模式") << word;
+      ASSERT_EQ(problem->value, std::to_string(word));
+      ASSERT_FALSE(problem->reason.empty());
+      continue;
+    }
+    ASSERT_EQ(EncodeWrite(loaded, false)[0].text, "SMOD" + std::to_string(word) + "\r");
+  }
+}
+
+}  // namespace
+}  // namespace zembra::drive
