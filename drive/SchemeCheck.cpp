@@ -93,8 +93,10 @@ std::optional<SchemeProblem> CheckScheme(CIniStore& store, SchemeUse use, bool c
   }
   if (SchemeMapping::Load(store, set) != SchemeLoadResult::Loaded)
     return SchemeProblem{{}, {}, "不是参数方案文件：其中没有任何参数"};
+  // Every range was judged key by key above, in the file's own words; what
+  // is left are the rules between fields.
   if (use == SchemeUse::Write) {
-    if (std::optional<FieldProblem> problem = CheckForWrite(set, changeBaud)) {
+    if (std::optional<FieldProblem> problem = CheckWriteRules(set, changeBaud)) {
       const SchemeKey* key = ParameterTable::SchemeKeyOf(problem->field);
       if (!key) return SchemeProblem{{}, {}, problem->message};
       return SchemeProblem{std::string(key->key), Utf8(store.GetString(section, Gbk(key->key))), problem->message};

@@ -1,9 +1,11 @@
 // What drive/ decides for the page and the command-line tool alike: every
-// run-mode word judged, encoded and decoded, and the run-mode word of a
-// file that is to be written unseen. No link and no window.
+// run-mode word judged, encoded and decoded; the run-mode word of a file
+// that is to be written unseen; and a read-back whose answer is "ERR". No
+// link and no window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "common/IniStore.h"
 #include "drive/ModeWord.h"
@@ -11,6 +13,7 @@
 #include "drive/SchemeCheck.h"
 #include "drive/SchemeMapping.h"
 #include "drive/WriteEncoder.h"
+#include "drive/WriteVerification.h"
 #include "platform/Gbk.h"
 
 namespace zembra::drive {
@@ -108,6 +111,38 @@ TEST(SchemeCheck, AFileToBeWrittenPassesExactlyTheRealModeWordsAndSendsThemAsWri
     }
     ASSERT_EQ(EncodeWrite(loaded, false)[0].text, "SMOD" + std::to_string(word) + "\r");
   }
+}
+
+TEST(WriteVerification, AReadBackAnsweredWithErrIsNotReadBackNeitherVerifiedNorDifferent) {
+  ParameterSet written = Writable();
+  written.Set(Field::MaxSpeed, 0);  // what the page shows "ERR" as
+  written.Set(Field::Acceleration, 100);
+  written.Set(Field::PositionProportional, 21);
+  const std::vector<DriveCommand> commands = EncodeWrite(written, false);
+  const std::vector<bool> sent(commands.size(), true);
+  ParameterReadout readBack(written);
+  const auto steps = ParameterTable::ReadSteps();
+  for (const auto& [mnemonic, reply] : {std::pair{"GSP", "ERR"}, {"GA", "ERR"}, {"GMP", "21"}}) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      if (steps[i].mnemonic != mnemonic) continue;
+      ReadStepResult result;
+      result.step = &steps[i];
+      result.index = static_cast<int>(i);
+      result.outcome = ReadStepResult::Outcome::Answered;
+      result.reply = reply;
+      result.decoded = DecodeReply(steps[i], reply);
+      readBack.Apply(result);
+    }
+  }
+  const VerificationResult verdict = WriteVerification::Judge(written, commands, sent, readBack);
+  EXPECT_EQ(verdict.checked, 36);
+  EXPECT_EQ(verdict.verified, 1);  // the proportional gain alone
+  EXPECT_TRUE(verdict.differences.empty());
+  const std::set<std::string> unread(verdict.unread.begin(), verdict.unread.end());
+  EXPECT_EQ(unread.count("最高速度"), 1u);
+  EXPECT_EQ(unread.count("加速度"), 1u);
+  EXPECT_EQ(unread.count("位置比例系数"), 0u);
+  EXPECT_FALSE(verdict.Passed());
 }
 
 }  // namespace
