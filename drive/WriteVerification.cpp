@@ -5,13 +5,10 @@
 #include "link/ReplyText.h"
 #include "drive/HeldValues.h"
 #include "drive/ParameterTable.h"
+#include "drive/WriteOutcome.h"
 
 namespace zembra::drive {
 namespace {
-
-bool IsBaudChange(const DriveCommand& command) {
-  return command.field == Field::SerialBaud || command.field == Field::CanBaud;
-}
 
 int StepIndex(const ReadStep* step) {
   if (!step) return -1;
@@ -30,7 +27,7 @@ std::vector<int> WriteVerification::ReadBackSteps(const std::vector<DriveCommand
                                                   const std::vector<bool>& sent) {
   std::vector<int> steps;
   for (std::size_t i = 0; i < commands.size() && i < sent.size(); ++i) {
-    if (!sent[i] || IsBaudChange(commands[i])) continue;
+    if (!sent[i] || IsBaudCommand(commands[i])) continue;
     const int step = StepIndex(ParameterTable::ReadStepOf(commands[i].field));
     if (step >= 0 && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
   }
@@ -45,7 +42,7 @@ VerificationResult WriteVerification::Judge(const ParameterSet& written, const s
   const std::vector<DriveCommand> again = EncodeWrite(readBack.Values(), false);
   for (std::size_t i = 0; i < commands.size() && i < sent.size(); ++i) {
     const DriveCommand& command = commands[i];
-    if (!sent[i] || IsBaudChange(command)) continue;
+    if (!sent[i] || IsBaudCommand(command)) continue;
     ++result.checked;
     const std::string name(ParameterTable::Info(command.field).name);
     bool held = true;

@@ -1,7 +1,8 @@
 // What drive/ decides for the page and the command-line tool alike: every
 // run-mode word judged, encoded and decoded; the run-mode word of a file
-// that is to be written unseen; and a read-back whose answer is "ERR". No
-// link and no window.
+// that is to be written unseen; what a write reached (fields, refusals,
+// the baud change, whether it was whole); and a read-back whose answer is
+// "ERR". No link and no window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "drive/ParameterTable.h"
 #include "drive/SchemeCheck.h"
 #include "drive/SchemeMapping.h"
+#include "drive/WriteOutcome.h"
 #include "drive/WriteEncoder.h"
 #include "drive/WriteVerification.h"
 #include "platform/Gbk.h"
@@ -143,6 +145,72 @@ TEST(WriteVerification, AReadBackAnsweredWithErrIsNotReadBackNeitherVerifiedNorD
   EXPECT_EQ(unread.count("加速度"), 1u);
   EXPECT_EQ(unread.count("位置比例系数"), 0u);
   EXPECT_FALSE(verdict.Passed());
+}
+
+// A write of 38 commands (36 and the two baud commands) as a sequence
+// would end it: the first `left` commands sent.
+struct WriteEnd {
+  const char* what;
+  std::size_t left;
+  bool stopped;
+  std::vector<std::string_view> answeredError;
+  bool baudChanged;
+  bool whole;
+};
+
+TEST(WriteOutcome, SaysWhatAWriteReachedHoweverItEnded) {
+  ParameterSet set = Writable();
+  set.Set(Field::SerialBaud, 1);
+  set.Set(Field::CanBaud, 3);
+  const std::vector<DriveCommand> commands = EncodeWrite(set, true);
+  ASSERT_EQ(commands.size(), 38u);
+  const WriteEnd ends[] = {
+      {"stopped before the baud commands", 20, true, {}, false, false},
+      {"stopped after BAUD", 37, true, {}, true, false},
+      {"whole", 38, false, {}, true, true},
+      {"whole, but the drive answered ERR", 38, false, {"SMOD", "SSP", "BAUD"}, true, true},
+      {"stopped after SCBD's pause began", 38, true, {}, true, false},
+      {"nothing left", 0, true, {}, false, false},
+  };
+  for (const WriteEnd& end : ends) {
+    SCOPED_TRACE(end.what);
+    std::vector<bool> sent(commands.size(), false);
+    std::fill_n(sent.begin(), end.left, true);
+    CommandSummary summary;
+    summary.total = 38;
+    summary.sent = static_cast<int>(end.left);
+    summary.stopped = end.stopped;
+    summary.answeredError = end.answeredError;
+    const WriteOutcome outcome = JudgeWrite(commands, sent, summary);
+    EXPECT_EQ(outcome.baudChanged, end.baudChanged);
+    EXPECT_EQ(outcome.whole, end.whole);
+    EXPECT_EQ(outcome.anySent, end.left > 0);
+    EXPECT_EQ(outcome.notSent.size(), commands.size() - end.left);
+    if (end.left < commands.size()) {
+      EXPECT_EQ(outcome.notSent.front(), commands[end.left].field);
+    }
+    // The mode word's command sets two fields; a command answered with
+    // "ERR" sets none.
+    const bool modeTaken = end.left > 0 && std::count(end.answeredError.begin(), end.answeredError.end(), "SMOD") == 0;
+    const std::size_t refusedFields = end.answeredError.size();
+    EXPECT_EQ(outcome.written.size(), end.left + (modeTaken ? 1 : 0) - refusedFields);
+    EXPECT_EQ(outcome.refused.size(), refusedFields);
+  }
+}
+
+TEST(WriteOutcome, NamesRefusalsInTheOrderTheyCameAndKeepsTheirFieldsOutOfWhatWasWritten) {
+  const std::vector<DriveCommand> commands = EncodeWrite(Writable(), false);
+  const std::vector<bool> sent(commands.size(), true);
+  CommandSummary summary;
+  summary.total = summary.sent = 36;
+  summary.answeredError = {"SPC", "SMOD", "SPC"};
+  const WriteOutcome outcome = JudgeWrite(commands, sent, summary);
+  EXPECT_EQ(outcome.refused, (std::vector<Field>{Field::PeakCurrent, Field::RunMode}));
+  for (Field field : {Field::PeakCurrent, Field::RunMode, Field::SignalSource})
+    EXPECT_EQ(std::count(outcome.written.begin(), outcome.written.end(), field), 0) << Index(field);
+  EXPECT_EQ(std::count(outcome.written.begin(), outcome.written.end(), Field::ContinuousCurrent), 1);
+  EXPECT_FALSE(outcome.baudChanged);
+  EXPECT_TRUE(outcome.whole);
 }
 
 }  // namespace
