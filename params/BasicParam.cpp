@@ -10,6 +10,7 @@
 #include "drive/PageStart.h"
 #include "drive/ParameterTable.h"
 #include "drive/ParameterValidation.h"
+#include "drive/ReadStepFold.h"
 #include "drive/WriteVerification.h"
 #include "drive/ParameterComparison.h"
 #include "params/CompareDialog.h"
@@ -306,27 +307,19 @@ void CBasicParam::OnReadStep(const drive::ReadStepResult& step, ReadScope scope)
   ShowProgress(OperationReport::ReadProgress(step.index + 1, total), step.index + 1, total);
   if (step.outcome == drive::ReadStepResult::Outcome::TimedOut && m_console)
     m_console(ToGbk(Utf8(step.step->timeoutLine)));
-  for (Field field : ParameterTable::FieldsOf(*step.step)) {
-    const drive::FieldUpdate* update = nullptr;
-    if (step.outcome == drive::ReadStepResult::Outcome::Answered) {
-      for (const drive::FieldUpdate& u : step.decoded.updates)
-        if (u.field == field) update = &u;
-    }
-    if (!update) {
-      // Unanswered, refused, or nothing usable in the reply: the field
-      // keeps what it shows and says it is not the drive's.
-      m_markers.ReadFailed(field);
-    } else {
-      drive::HeldValues probe = m_held;
-      probe.SetFromDrive(field, update->value, update->shownText);
-      if (m_markers.TakeReadValue(field, scope, QString::fromStdString(probe.DisplayText(field)))) {
-        m_held = probe;
-        MarkRange(field, true);
-        if (m_form) m_form->ShowField(field, m_held);
-      }
-    }
-    if (m_form) m_form->ShowMarks(field, m_markers);
+  const std::vector<Field> taken = drive::FoldReadStep(step, m_held, [&](Field field, const std::string* shown) {
+    if (shown) return m_markers.TakeReadValue(field, scope, QString::fromStdString(*shown));
+    // Unanswered, refused, or nothing usable in the reply: the field
+    // keeps what it shows and says it is not the drive's.
+    m_markers.ReadFailed(field);
+    return false;
+  });
+  for (Field field : taken) {
+    MarkRange(field, true);
+    if (m_form) m_form->ShowField(field, m_held);
   }
+  if (!m_form) return;
+  for (Field field : ParameterTable::FieldsOf(*step.step)) m_form->ShowMarks(field, m_markers);
 }
 
 void CBasicParam::OnReadFinished(const drive::ReadSummary& summary) {

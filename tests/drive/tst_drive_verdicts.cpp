@@ -1,8 +1,8 @@
 // What drive/ decides for the page and the command-line tool alike: every
 // run-mode word judged, encoded and decoded; the run-mode word of a file
 // that is to be written unseen; what a write reached (fields, refusals,
-// the baud change, whether it was whole); and a read-back whose answer is
-// "ERR". No link and no window.
+// the baud change, whether it was whole); a read step folded into held
+// values; and a read-back whose answer is "ERR". No link and no window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +11,11 @@
 #include "common/IniStore.h"
 #include "drive/ModeWord.h"
 #include "drive/ParameterTable.h"
+#include "drive/ReadStepFold.h"
 #include "drive/SchemeCheck.h"
 #include "drive/SchemeMapping.h"
-#include "drive/WriteOutcome.h"
 #include "drive/WriteEncoder.h"
+#include "drive/WriteOutcome.h"
 #include "drive/WriteVerification.h"
 #include "platform/Gbk.h"
 
@@ -211,6 +212,52 @@ TEST(WriteOutcome, NamesRefusalsInTheOrderTheyCameAndKeepsTheirFieldsOutOfWhatWa
   EXPECT_EQ(std::count(outcome.written.begin(), outcome.written.end(), Field::ContinuousCurrent), 1);
   EXPECT_FALSE(outcome.baudChanged);
   EXPECT_TRUE(outcome.whole);
+}
+
+ReadStepResult Answer(std::string_view mnemonic, std::string reply) {
+  ReadStepResult result;
+  const auto steps = ParameterTable::ReadSteps();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].mnemonic != mnemonic) continue;
+    result.step = &steps[i];
+    result.index = static_cast<int>(i);
+  }
+  result.outcome = ReadStepResult::Outcome::Answered;
+  result.reply = std::move(reply);
+  result.decoded = DecodeReply(*result.step, result.reply);
+  return result;
+}
+
+TEST(ReadStepFold, EachReportedFieldIsAskedOnceWithTheTextItWouldShowAndKeepsItsValueWhenRefused) {
+  HeldValues held(Writable());
+  std::vector<std::pair<Field, std::string>> asked;
+  auto takeAll = [&](Field field, const std::string* shown) {
+    asked.emplace_back(field, shown ? *shown : "(nothing)");
+    return shown != nullptr;
+  };
+  // The status word reports two fields; a raw field shows the reply.
+  EXPECT_EQ(FoldReadStep(Answer("GSI", "15000"), held, takeAll),
+            (std::vector<Field>{Field::RunMode, Field::SignalSource}));
+  EXPECT_EQ(FoldReadStep(Answer("GOV", "+15"), held, takeAll), std::vector<Field>{Field::HomingSpeed});
+  EXPECT_EQ(asked, (std::vector<std::pair<Field, std::string>>{
+                       {Field::RunMode, "位置模式"}, {Field::SignalSource, "单端模拟电压"}, {Field::HomingSpeed, "+15"}}));
+  EXPECT_EQ(held.Values().Int(Field::HomingSpeed), 15);
+  EXPECT_EQ(held.Text(Field::HomingSpeed), "+15");
+
+  // Too short a status word, a time-out: asked with nothing, nothing taken.
+  asked.clear();
+  ReadStepResult silent = Answer("GSP", "");
+  silent.outcome = ReadStepResult::Outcome::TimedOut;
+  EXPECT_TRUE(FoldReadStep(Answer("GSI", "2300"), held, takeAll).empty());
+  EXPECT_TRUE(FoldReadStep(silent, held, takeAll).empty());
+  EXPECT_EQ(asked, (std::vector<std::pair<Field, std::string>>{
+                       {Field::RunMode, "(nothing)"}, {Field::SignalSource, "(nothing)"}, {Field::MaxSpeed, "(nothing)"}}));
+
+  // A field the caller keeps stays exactly as it was, its text included.
+  const HeldValues before = held;
+  EXPECT_TRUE(FoldReadStep(Answer("GOV", "ERR"), held, [](Field, const std::string*) { return false; }).empty());
+  EXPECT_EQ(held.Text(Field::HomingSpeed), before.Text(Field::HomingSpeed));
+  EXPECT_EQ(held.Values(), before.Values());
 }
 
 }  // namespace
