@@ -112,29 +112,35 @@ void RestoreTask::OnTimer(std::uint32_t timerId) {
 }
 
 void RestoreTask::Conclude() {
-  if (!m_report.answeredErr.empty() || m_report.unconfirmed > 0) {
-    QString why = !m_report.answeredErr.empty()
-                      ? QStringLiteral("驱动器拒绝了 %1 条命令").arg(m_report.answeredErr.size())
-                      : QStringLiteral("%1 条命令未得到驱动器确认").arg(m_report.unconfirmed);
-    // Storing a partly taken write would make it survive a power cycle.
-    if (m_plan.eeprom) why += QStringLiteral("，未保存至EEPROM");
-    m_report.Fail(ExitStatus::NotConfirmed, why);
-    return Finish();
-  }
+  if (FailedConfirmation()) return Finish();
   if (!m_plan.eeprom && !m_plan.verify) return Finish();
   if (m_interrupted) {
     m_report.Fail(ExitStatus::Interrupted, m_plan.eeprom ? QStringLiteral("已中断：写入已完成，未保存至EEPROM")
                                                          : QStringLiteral("已中断：写入已完成，未校验"));
     return Finish();
   }
-  // After "BAUD" the drive speaks the new rate.
-  if (m_report.baudChanged && !m_engine.OpenPort(m_plan.device, CMSComm::SettingsFor(m_plan.serialBaud))) {
-    m_report.messageShown = true;  // the port said why
-    m_report.Fail(ExitStatus::NoDrive, m_engine.Port().LastError());
-    return Finish();
-  }
+  if (!ReopenAfterBaudChange()) return Finish();
   if (m_plan.verify) return StartVerification();
   Store();
+}
+
+bool RestoreTask::FailedConfirmation() {
+  if (m_report.answeredErr.empty() && m_report.unconfirmed == 0) return false;
+  QString why = !m_report.answeredErr.empty()
+                    ? QStringLiteral("驱动器拒绝了 %1 条命令").arg(m_report.answeredErr.size())
+                    : QStringLiteral("%1 条命令未得到驱动器确认").arg(m_report.unconfirmed);
+  // Storing a partly taken write would make it survive a power cycle.
+  if (m_plan.eeprom) why += QStringLiteral("，未保存至EEPROM");
+  m_report.Fail(ExitStatus::NotConfirmed, why);
+  return true;
+}
+
+bool RestoreTask::ReopenAfterBaudChange() {
+  // After "BAUD" the drive speaks the new rate.
+  if (!m_report.baudChanged || m_engine.OpenPort(m_plan.device, CMSComm::SettingsFor(m_plan.serialBaud))) return true;
+  m_report.messageShown = true;  // the port said why
+  m_report.Fail(ExitStatus::NoDrive, m_engine.Port().LastError());
+  return false;
 }
 
 void RestoreTask::StartVerification() {

@@ -64,6 +64,12 @@ class RestoreTask : public PortTask, public MessageWindow {
   bool DriveWentQuiet() const;
   int Unconfirmed() const;
   void Conclude();
+  // True, with the report saying why, when the drive refused a command or
+  // left some unconfirmed.
+  bool FailedConfirmation();
+  // False, with the report saying why, when the port cannot speak the rate
+  // the drive was given.
+  bool ReopenAfterBaudChange();
   void StartVerification();
   void OnVerified(const drive::ReadSummary& summary);
   void Store();

@@ -22,6 +22,39 @@ std::string KeyBytes(std::string_view utf8Key) {
 
 int ListNumber(std::string_view text) { return std::atoi(std::string(text).c_str()); }
 
+bool HoldsAnyKey(const CIniStore& store, int section) {
+  for (const SchemeKey& key : ParameterTable::SchemeKeys())
+    if (store.FindEntry(section, KeyBytes(key.key)) >= 0) return true;
+  return false;
+}
+
+void LoadKey(CIniStore& store, const SchemeKey& key, ParameterSet& set) {
+  const std::string name = KeyBytes(key.key);
+  switch (key.value) {
+    case SchemeValue::Int:
+      set.Set(key.field, store.GetInt(Section(), name));
+      break;
+    case SchemeValue::Real:
+      set.Set(key.field, store.GetDouble(Section(), name));
+      break;
+    case SchemeValue::ModeWord:
+      ModeWord::FromWord(store.GetInt(Section(), name)).ApplyTo(set);
+      break;
+    case SchemeValue::Direction:
+      set.Set(key.field, store.GetInt(Section(), name) != 0 ? 1 : 0);
+      break;
+    case SchemeValue::SerialBaud:
+      // Not in the list: no selection.
+      set.Set(key.field, ParameterTable::FindSerialBaud(std::to_string(store.GetInt(Section(), name))));
+      break;
+    case SchemeValue::CanBaud: {
+      const int index = ParameterTable::FindCanBaud(std::to_string(store.GetInt(Section(), name)));
+      set.Set(key.field, index >= 0 ? index : 3);  // not in the list: "125"
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 void SchemeMapping::Store(const ParameterSet& set, CIniStore& store) {
@@ -55,39 +88,10 @@ void SchemeMapping::Store(const ParameterSet& set, CIniStore& store) {
 SchemeLoadResult SchemeMapping::Load(CIniStore& store, ParameterSet& set) {
   const int section = store.FindSection(Section());
   if (section < 0) return SchemeLoadResult::NoOptionSection;
-  bool anyKey = false;
-  for (const SchemeKey& key : ParameterTable::SchemeKeys())
-    anyKey = anyKey || store.FindEntry(section, KeyBytes(key.key)) >= 0;
   // Loading a file that holds none of the keys would zero every field, and
   // a later write would send the zeros.
-  if (!anyKey) return SchemeLoadResult::NoKnownKey;
-
-  for (const SchemeKey& key : ParameterTable::SchemeKeys()) {
-    const std::string name = KeyBytes(key.key);
-    switch (key.value) {
-      case SchemeValue::Int:
-        set.Set(key.field, store.GetInt(Section(), name));
-        break;
-      case SchemeValue::Real:
-        set.Set(key.field, store.GetDouble(Section(), name));
-        break;
-      case SchemeValue::ModeWord:
-        ModeWord::FromWord(store.GetInt(Section(), name)).ApplyTo(set);
-        break;
-      case SchemeValue::Direction:
-        set.Set(key.field, store.GetInt(Section(), name) != 0 ? 1 : 0);
-        break;
-      case SchemeValue::SerialBaud:
-        // Not in the list: no selection.
-        set.Set(key.field, ParameterTable::FindSerialBaud(std::to_string(store.GetInt(Section(), name))));
-        break;
-      case SchemeValue::CanBaud: {
-        const int index = ParameterTable::FindCanBaud(std::to_string(store.GetInt(Section(), name)));
-        set.Set(key.field, index >= 0 ? index : 3);  // not in the list: "125"
-        break;
-      }
-    }
-  }
+  if (!HoldsAnyKey(store, section)) return SchemeLoadResult::NoKnownKey;
+  for (const SchemeKey& key : ParameterTable::SchemeKeys()) LoadKey(store, key, set);
   return SchemeLoadResult::Loaded;
 }
 

@@ -365,13 +365,15 @@ void CBasicParam::OnWriteFinished(const drive::CommandSummary& summary) {
   ShowResult(report);
   RefreshEepromNote();
   if (!outcome.whole) Tell(report);
-  const bool verify = outcome.anySent && m_form && m_form->VerifyAfterWriteCheck()->isChecked();
+  const bool verify = outcome.anySent && VerifiesAfterWrite();
   if (outcome.baudChanged) ShowBaudChanged(verify ? report : QString());
   // Only a write that reached the drive whole may be stored in its EEPROM.
   if (outcome.whole) m_eepromAllowed = true;
   RefreshButtons();
   if (verify && !outcome.baudChanged) StartVerification(report);
 }
+
+bool CBasicParam::VerifiesAfterWrite() const { return m_form && m_form->VerifyAfterWriteCheck()->isChecked(); }
 
 void CBasicParam::ShowWritten(const drive::WriteOutcome& outcome) {
   for (Field field : outcome.written)

@@ -117,6 +117,7 @@ class CBasicParam : public CPropertyViewPage {
   void OnReadFinished(const drive::ReadSummary& summary);
   void OnWriteStep(const drive::CommandResult& result);
   void OnWriteFinished(const drive::CommandSummary& summary);
+  bool VerifiesAfterWrite() const;
   void ShowWritten(const drive::WriteOutcome& outcome);
   // The baud warning, and the lists back to what the drive was sent; a
   // write that was to be verified says why it was not.
