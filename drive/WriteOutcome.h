@@ -24,7 +24,7 @@ struct WriteOutcome {
   std::vector<Field> notSent;
   bool anySent = false;
   // A baud command left: whatever the drive answered, it may speak
-  // another rate now, and its CAN peers another one too.
+  // another rate now. Either command alone is enough to warn.
   bool baudChanged = false;
   // Every command left and nothing stopped the write.
   bool whole = false;

@@ -119,8 +119,8 @@ class CBasicParam : public CPropertyViewPage {
   void OnWriteFinished(const drive::CommandSummary& summary);
   bool VerifiesAfterWrite() const;
   void ShowWritten(const drive::WriteOutcome& outcome);
-  // The baud warning, and the lists back to what the drive was sent; a
-  // write that was to be verified says why it was not.
+  // The baud warning, and the lists closed again showing the rates held;
+  // a write that was to be verified says why it was not.
   void ShowBaudChanged(const QString& unverifiedReport);
   // The read-back of "写入后校验": the written parameters read again
   // without touching a field, and compared with what was sent.
