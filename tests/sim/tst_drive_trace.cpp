@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "drive/ParameterTable.h"
-#include "monitor/StepResponse.h"
+#include "tuning/StepResponse.h"
 #include "sim/ModelStep.h"
 #include "sim/TraceCsv.h"
 #include "sim/VirtualDrive.h"

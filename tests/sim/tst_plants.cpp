@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "drive/ParameterTable.h"
-#include "monitor/StepResponse.h"
+#include "tuning/StepResponse.h"
 #include "sim/ModelStep.h"
 
 namespace zembra::sim {
