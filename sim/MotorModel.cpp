@@ -345,7 +345,32 @@ void MotorModel::AdvanceTo(DriveTime now) {
   }
   now_ = now;
   view_ = state_;
-  if (now.us > stateTime_.us) Step(view_, static_cast<double>(now.us - stateTime_.us) / 1e6);
+  if (now.us > stateTime_.us) {
+    // Between two whole milliseconds the model is the straight line from
+    // the state to the step that ends the millisecond: what anyone holding
+    // the trace reads between its rows.
+    const auto left = static_cast<double>(1000 - stateTime_.us);
+    Dynamics next = state_;
+    Step(next, left / 1e6);
+    view_ = Between(state_, next, static_cast<double>(now.us - stateTime_.us) / left);
+  }
+}
+
+MotorModel::Dynamics MotorModel::Between(const Dynamics& a, const Dynamics& b, double share) {
+  const auto at = [share](double from, double to) { return from + (to - from) * share; };
+  Dynamics d = a;  // the profile is done, or not, at the step's end only
+  d.profileCounts = at(a.profileCounts, b.profileCounts);
+  d.profileCps = at(a.profileCps, b.profileCps);
+  d.positionIntegral = at(a.positionIntegral, b.positionIntegral);
+  d.referenceRpm = at(a.referenceRpm, b.referenceRpm);
+  d.integralMa = at(a.integralMa, b.integralMa);
+  d.speedRpm = at(a.speedRpm, b.speedRpm);
+  d.measuredRpm = at(a.measuredRpm, b.measuredRpm);
+  d.accelRpmPerS = b.accelRpmPerS;  // what the step works with, not a value at its end
+  d.accelMeasuredRpmPerS = b.accelMeasuredRpmPerS;
+  d.positionCounts = at(a.positionCounts, b.positionCounts);
+  d.currentMa = b.currentMa;
+  return d;
 }
 
 }  // namespace zembra::sim

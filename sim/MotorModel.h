@@ -57,8 +57,8 @@ struct TraceRow {
 // gains follows a trapezoidal move profile and sets the speed reference.
 //
 // Everything is integrated on a fixed 1 ms grid of the caller's wrapping
-// millisecond tick. A reading between two grid points is the part-step
-// from the last one and changes nothing; a command between them splits
+// millisecond tick. A reading between two grid points lies on the straight
+// line between them and changes nothing; a command between them splits
 // that millisecond at its own moment. So the curve depends on when commands came, to the
 // microsecond, and not on how often or when it was read.
 // docs/virtual-drive-model.md has the equations and constants.
@@ -158,6 +158,8 @@ class MotorModel {
   void SettleOnTarget(Dynamics& d) const;
   static void HoldWhenBraked(Dynamics& d);
   static void Settle(Dynamics& d);
+  // The state `share` of the way from a to b.
+  static Dynamics Between(const Dynamics& a, const Dynamics& b, double share);
   void JumpToEndState(double seconds);
   // Takes the part-step up to now as done, so a command starts from there.
   void Commit();

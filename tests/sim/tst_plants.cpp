@@ -167,8 +167,8 @@ TEST(Plants, NoiseIsWhiteSeededAndRepeatable) {
 // A step command that reaches the drive a fraction of a millisecond later
 // leaves the motor a little less far at any later moment: the command acts
 // at its own microsecond, not at the tick before. A reading between two
-// whole milliseconds sees the part of the step made since the first, and
-// changes nothing: the curve read every 100 us is the curve read never.
+// whole milliseconds lies on the straight line between them, and changes
+// nothing: the curve read every 100 us is the curve read never.
 TEST(Plants, ACommandActsAtItsOwnMicrosecondAndReadingsChangeNothing) {
   const auto speedAt = [](std::uint32_t commandUs, std::uint32_t readUs, bool readOften) {
     DriveModel drive;
@@ -183,14 +183,16 @@ TEST(Plants, ACommandActsAtItsOwnMicrosecondAndReadingsChangeNothing) {
       for (std::uint32_t us = commandUs; us < readUs; us += 100) drive.Measure(Measurement::Speed, DriveTime(origin, us));
     }
     drive.Motor().AdvanceTo(DriveTime(origin, readUs));
-    return drive.Motor().TrueSpeedRpm();
+    return drive.Motor().SpeedRpm();  // measured: through the filter, so curved within a millisecond
   };
-  // On the rise, a reading between two whole milliseconds lies between them.
+  // On the rise, a reading between two whole milliseconds lies on the
+  // straight line between them, where a trace's reader puts it.
   for (std::uint32_t readUs : {2500u, 7300u, 12900u}) {
     const double before = speedAt(0, readUs / 1000 * 1000, false);
     const double after = speedAt(0, readUs / 1000 * 1000 + 1000, false);
-    EXPECT_GT(speedAt(0, readUs, false), before + 0.05 * (after - before)) << readUs;
-    EXPECT_LT(speedAt(0, readUs, false), after - 0.05 * (after - before)) << readUs;
+    ASSERT_GT(after - before, 1.0) << readUs;
+    const double share = (readUs % 1000) / 1000.0;
+    EXPECT_NEAR(speedAt(0, readUs, false), before + share * (after - before), 1e-9 * after) << readUs;
   }
   for (std::uint32_t readUs : {3000u, 7500u, 12250u}) {
     SCOPED_TRACE(readUs);
