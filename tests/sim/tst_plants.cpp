@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "drive/ParameterTable.h"
 #include "tuning/StepResponse.h"
 #include "sim/ModelStep.h"
+#include "sim/TraceAt.h"
 
 namespace zembra::sim {
 namespace {
@@ -204,6 +206,54 @@ TEST(Plants, ACommandActsAtItsOwnMicrosecondAndReadingsChangeNothing) {
       previous = speed;
     }
   }
+}
+
+// What the drive gave a reading at any moment is what a reader of the
+// trace finds there: commands at random microseconds, readings at random
+// moments in the milliseconds without a command.
+TEST(Plants, TheTraceBetweenItsRowsIsWhatTheDriveRead) {
+  const char* given = std::getenv("ZEMBRA_SEED");
+  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  SCOPED_TRACE("ZEMBRA_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<std::uint32_t> microsecond(0, 999);
+  DriveModel drive;
+  drive.LoadSettings(SteepSettings());
+  drive.Motor().SetPlant(Plant{.inertia = 2, .friction = 3});
+  std::vector<TraceRow> rows;
+  const std::uint32_t origin = 0xFFFFFF00u;  // the tick wraps on the way
+  drive.Motor().SetTraceSink([&](std::uint32_t tick, const TraceRow& row) {
+    rows.push_back(row);
+    rows.back().timeMs = static_cast<std::uint32_t>(tick - origin);
+  });
+  drive.Motor().AdvanceTo(origin);
+  struct Reading {
+    double ms;  // from the origin
+    double speed, position, current;
+  };
+  std::vector<Reading> readings;
+  const char* commands[] = {"V500", "P400", "V-300", "I60", "MR20000", "V0"};
+  std::uint32_t ms = 1;
+  for (const char* command : commands) {
+    ASSERT_EQ(drive.Handle(command, DriveTime(origin + ms, microsecond(rng))), "#OK\r\n");
+    for (const std::uint32_t end = ms + 150; ++ms < end;) {
+      const DriveTime at(origin + ms, microsecond(rng));
+      drive.Motor().AdvanceTo(at);
+      readings.push_back({ms + at.us / 1000.0, drive.Motor().SpeedRpm(), drive.Motor().PositionCounts(),
+                          drive.Motor().CurrentMa()});
+    }
+  }
+  drive.Motor().AdvanceTo(origin + ms + 1);
+  for (const Reading& r : readings) {
+    const auto traced = TraceAt(rows, r.ms);
+    ASSERT_TRUE(traced) << r.ms;
+    EXPECT_NEAR(traced->measuredRpm, r.speed, 1e-9 * (1 + std::fabs(r.speed))) << r.ms;
+    EXPECT_NEAR(traced->positionCounts, r.position, 1e-9 * (1 + std::fabs(r.position))) << r.ms;
+    EXPECT_EQ(traced->currentMa, r.current) << r.ms;
+  }
+  EXPECT_FALSE(TraceAt(rows, rows.front().timeMs - 0.001));
+  EXPECT_FALSE(TraceAt(rows, rows.back().timeMs + 0.001));
+  EXPECT_EQ(TraceAt(rows, rows[5].timeMs)->measuredRpm, rows[5].measuredRpm);
 }
 
 // A move on the model alone lands on its target; a speed step reaches its
