@@ -85,6 +85,7 @@ class CIniStore {
   // A new file beside the target, opened for writing; -1 (and LastError)
   // when the folder takes none.
   int CreateTemporary(const std::string& folder, std::string& temporary);
+  void Parse(std::string_view content);
   void ParseLine(std::string_view line, std::string& currentSection);
   bool Store(std::string_view section, std::string_view key, std::string_view value, bool create);
   std::string Serialise() const;

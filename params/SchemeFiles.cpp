@@ -17,7 +17,7 @@ void Tell(const QString& text, PromptIcon icon) { CurrentPrompter().ShowMessage(
 std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString WithReason(const QString& text, const std::string& reason) {
-  return reason.empty() ? text : QStringLiteral("%1（%2）").arg(text, QString::fromLocal8Bit(reason));
+  return reason.empty() ? text : QStringLiteral("%1（%2）").arg(text, QString::fromUtf8(reason));
 }
 
 FileDialogRequest SchemeDialog(const QString& caption, const QString& proposed) {
