@@ -156,24 +156,28 @@ bool CIniStore::LoadExisting() { return Load(false); }
 bool CIniStore::Load(bool createIfMissing) {
   // A file that cannot be created says nothing: the caller names the path.
   if (!Exists(m_path) && !(createIfMissing && CreateEmpty(m_path))) return false;
+  std::string content;
+  if (!ReadFile(content)) return false;
+  LoadText(content);
+  return true;
+}
+
+bool CIniStore::ReadFile(std::string& content) {
+  content.clear();
+  if (!Exists(m_path)) return false;
   // Without O_NONBLOCK a named pipe would hold the open until a writer came.
   const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     m_lastError = Describe({"打开失败", errno});
     return false;
   }
-  std::string content;
   const std::string refusal = ReadOpenFile(fd, content);
   ::close(fd);
-  if (!refusal.empty()) {
-    m_lastError = refusal;
-    return false;
-  }
-  Parse(content);
-  return true;
+  if (!refusal.empty()) m_lastError = refusal;
+  return refusal.empty();
 }
 
-void CIniStore::Parse(std::string_view content) {
+void CIniStore::LoadText(std::string_view content) {
   std::string currentSection;
   std::string_view rest(content);
   while (!rest.empty()) {
