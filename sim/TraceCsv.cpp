@@ -1,9 +1,10 @@
 #include "sim/TraceCsv.h"
 
+#include "platform/SystemErrorText.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <algorithm>
 #include <fstream>
 
 namespace zembra::sim {
@@ -37,7 +38,7 @@ bool StartsWithHeader(std::istream& in) {
 bool TraceCsv::Read(const std::string& path, std::vector<TraceRow>* rows, std::string* error) {
   std::ifstream in(path);
   if (!in) {
-    if (error) *error = path + ": " + std::strerror(errno);
+    if (error) *error = path + "：" + SystemErrorText(errno);
     return false;
   }
   if (!StartsWithHeader(in)) {

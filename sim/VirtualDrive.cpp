@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "platform/SystemErrorText.h"
 #include "sim/TraceCsv.h"
 
 namespace zembra::sim {
@@ -50,7 +50,7 @@ bool VirtualDrive::OpenTrace(Clock::time_point start, std::string* error) {
   if (!options_.tracePath.empty()) {
     traceFile_ = std::fopen(options_.tracePath.c_str(), "we");
     if (!traceFile_) {
-      if (error) *error = "无法写入轨迹文件 " + options_.tracePath + "（" + std::strerror(errno) + "）";
+      if (error) *error = "无法写入轨迹文件 " + options_.tracePath + "：" + SystemErrorText(errno);
       return false;
     }
     traceText_ = TraceCsv::Header();
@@ -81,9 +81,9 @@ void VirtualDrive::AdvanceTrace(Clock::time_point now) {
 void VirtualDrive::WriteTrace(const std::string& text) {
   if (text.empty() || !traceFile_) return;
   if (std::fwrite(text.data(), 1, text.size(), traceFile_) != text.size() || std::fflush(traceFile_) != 0) {
-    const std::string reason = std::strerror(errno);
+    const std::string reason = SystemErrorText(errno);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (traceError_.empty()) traceError_ = "写入轨迹文件 " + options_.tracePath + " 失败（" + reason + "）";
+    if (traceError_.empty()) traceError_ = "写入轨迹文件 " + options_.tracePath + " 失败：" + reason;
   }
 }
 
@@ -112,13 +112,13 @@ MotorModel::Gains VirtualDrive::CurrentGains() const {
 bool VirtualDrive::Start(std::string* error) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (running_) {
-    if (error) *error = "the virtual drive is already running";
+    if (error) *error = "虚拟驱动器已在运行";
     return false;
   }
   if (!pty_.Open(options_.baud, error)) return false;
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) {
-    if (error) *error = "eventfd failed";
+    if (error) *error = "无法建立唤醒描述符：" + SystemErrorText(errno);
     pty_.Close();
     return false;
   }
@@ -157,7 +157,7 @@ void VirtualDrive::Stop() {
     rest.swap(traceText_);
     if (traceError_.empty() &&
         (std::fwrite(rest.data(), 1, rest.size(), traceFile_) != rest.size() || std::fflush(traceFile_) != 0)) {
-      traceError_ = "写入轨迹文件 " + options_.tracePath + " 失败（" + std::strerror(errno) + "）";
+      traceError_ = "写入轨迹文件 " + options_.tracePath + " 失败：" + SystemErrorText(errno);
     }
     std::fclose(traceFile_);
     traceFile_ = nullptr;

@@ -208,7 +208,7 @@ TEST(VDriveProcessOptions, ARefusedValueEndsWithStatusTwoAndSaysWhichOption) {
     VDrive drive(c.args);
     EXPECT_EQ(drive.ExitStatus(), 2) << c.named;
     const std::string errors = drive.Errors();
-    EXPECT_EQ(errors.rfind("zembra-vdrive：" + std::string(c.named) + " ", 0), 0u) << errors;
+    EXPECT_EQ(errors.rfind("zembra-vdrive: " + std::string(c.named) + " ", 0), 0u) << errors;
   }
 }
 
