@@ -6,25 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "tuning/StepGains.h"
 #include "tuning/StepResponse.h"
 #include "tuning/StepTest.h"
 
 namespace zembra {
-
-// A value taken from the parameter page. `unwritten` when the page showed
-// an edit not yet written to the drive: the drive ran with something else.
-struct ShownGain {
-  double value = 0.0;
-  bool unwritten = false;
-};
-
-// The speed gains for a speed step, the position gains for a move.
-struct StepGains {
-  ShownGain proportional;
-  ShownGain integral;
-  ShownGain derivative;
-  ShownGain acceleration;  // 加速度: a slow ramp hides the loop
-};
 
 struct StepRun {
   int number = 0;  // counted from 1 over the page's life

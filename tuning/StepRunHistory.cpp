@@ -1,5 +1,6 @@
 #include "tuning/StepRunHistory.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zembra {
@@ -46,6 +47,18 @@ const StepRun& StepRunHistory::Add(StepRun run) {
 }
 
 void StepRunHistory::Clear() { m_runs.clear(); }
+
+std::optional<std::pair<double, double>> StepRunHistory::ValueSpan() const {
+  std::optional<std::pair<double, double>> span;
+  for (const StepRun& run : m_runs) {
+    for (const TimedValue& v : run.samples) {
+      if (!span) span.emplace(v.value, v.value);
+      span->first = std::min(span->first, v.value);
+      span->second = std::max(span->second, v.value);
+    }
+  }
+  return span;
+}
 
 QString StepRunHistory::Unit(StepKind kind) {
   return kind == StepKind::SpeedStep ? QStringLiteral("RPM") : QStringLiteral("脉冲");

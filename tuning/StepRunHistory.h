@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <optional>
+#include <utility>
 
 #include "tuning/StepRun.h"
 
@@ -27,6 +29,9 @@ class StepRunHistory {
   void Clear();
   const std::deque<StepRun>& Runs() const { return m_runs; }
   bool Empty() const { return m_runs.empty(); }
+  // The lowest and highest value over every kept run, so a view can fit
+  // them all; nothing when no run holds a sample.
+  std::optional<std::pair<double, double>> ValueSpan() const;
 
   // "#3 Kp=200 Ki=20 Kd=0 加速度=10000 上升时间 12.3ms 超调量 4.1%"; a gain
   // not yet written is marked "(未写入)".

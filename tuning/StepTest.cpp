@@ -62,6 +62,7 @@ std::optional<QString> StepTest::Start(const StepTestSetup& setup, const StepTes
   m_target.reset();
   m_samples.clear();
   m_trouble.clear();
+  m_cause = StepEnd::Finished;
   return std::nullopt;
 }
 
@@ -76,7 +77,7 @@ StepEvent StepTest::OnSample(double value, std::uint32_t tick) {
   const std::optional<double> speed = Speed();
   const double limit = kOverspeedFactor * m_conditions.maxSpeed;
   if (speed && std::abs(*speed) > limit)
-    return StopAndEnd(QStringLiteral("速度 %1 RPM 超过最高速度的1.2倍（%2 RPM）")
+    return StopAndEnd(StepEnd::Overspeed, QStringLiteral("速度 %1 RPM 超过最高速度的1.2倍（%2 RPM）")
                           .arg(std::lround(*speed))
                           .arg(std::lround(limit)));
   // The recording is whole once the answers cover it, however late the
@@ -91,7 +92,7 @@ StepEvent StepTest::Tick(std::uint32_t now) {
   // four billion milliseconds.
   const std::int32_t silent = static_cast<std::int32_t>(now - m_lastHeard);
   if (silent >= static_cast<std::int32_t>(kSilenceMs))
-    return StopAndEnd(QStringLiteral("驱动器 %1 ms 没有应答").arg(silent));
+    return StopAndEnd(StepEnd::DriveSilent, QStringLiteral("驱动器 %1 ms 没有应答").arg(silent));
   const std::uint32_t sinceStart = now - m_start;
   if (m_phase == StepPhase::PreStep) {
     // The figures and a move's target need the level before the step, so
@@ -105,10 +106,11 @@ StepEvent StepTest::Tick(std::uint32_t now) {
   return StepEvent::None;
 }
 
-StepEvent StepTest::Abort(const QString& reason, bool stopMotor) {
+StepEvent StepTest::Abort(const QString& reason, bool stopMotor, StepEnd cause) {
   if (!Active()) return StepEvent::None;
-  if (stopMotor) return StopAndEnd(reason);
+  if (stopMotor) return StopAndEnd(cause, reason);
   m_phase = StepPhase::Aborted;
+  m_cause = cause;
   m_trouble = QStringLiteral("阶跃测试已中止：") + reason;
   return StepEvent::Aborted;
 }
@@ -119,6 +121,7 @@ StepEvent StepTest::SendStep(std::uint32_t now) {
   if (!WasSent(sent)) {
     // Nothing moved on our behalf: there is nothing to stop.
     m_phase = StepPhase::Aborted;
+    m_cause = StepEnd::CommandRefused;
     m_trouble = QStringLiteral("阶跃测试已中止：阶跃命令") + NotSent(command, sent);
     return StepEvent::Aborted;
   }
@@ -139,9 +142,10 @@ StepEvent StepTest::SendReturn() {
   return StepEvent::Finished;
 }
 
-StepEvent StepTest::StopAndEnd(const QString& reason) {
+StepEvent StepTest::StopAndEnd(StepEnd cause, const QString& reason) {
   const SendResult sent = m_send("V0\r");
   m_phase = StepPhase::Aborted;
+  m_cause = cause;
   m_trouble = QStringLiteral("阶跃测试已中止：") + reason;
   m_trouble += WasSent(sent) ? QStringLiteral("，已发送V0停止电机")
                              : QStringLiteral("；停止命令") + NotSent("V0", sent) + QStringLiteral("，电机可能仍在运行");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "link/SendResult.h"
+#include "tuning/StepEnd.h"
 #include "tuning/StepResponse.h"
 
 namespace zembra {
@@ -72,7 +73,7 @@ class StepTest {
   StepEvent Tick(std::uint32_t now);
   // Ends a running run from outside (the user, the page being left). With
   // `stopMotor` V0 goes out first.
-  StepEvent Abort(const QString& reason, bool stopMotor);
+  StepEvent Abort(const QString& reason, bool stopMotor, StepEnd cause = StepEnd::UserAbort);
 
   StepPhase Phase() const { return m_phase; }
   bool Active() const { return m_phase == StepPhase::PreStep || m_phase == StepPhase::Recording; }
@@ -80,6 +81,8 @@ class StepTest {
   // Why the run ended early, or what went wrong with the return; empty
   // when nothing is to be said.
   const QString& Trouble() const { return m_trouble; }
+  // Why the run ended; Finished while it runs or once it is done.
+  StepEnd Cause() const { return m_cause; }
 
   // The samples, each at its time from the step (negative before it);
   // before the step went out, from when it is due.
@@ -105,7 +108,7 @@ class StepTest {
   std::uint32_t PostStepMs() const;
   StepEvent SendStep(std::uint32_t now);
   StepEvent SendReturn();
-  StepEvent StopAndEnd(const QString& reason);
+  StepEvent StopAndEnd(StepEnd cause, const QString& reason);
   // The speed the motor turns at, from the newest samples, in RPM.
   std::optional<double> Speed() const;
   double MeanBeforeStep() const;
@@ -120,6 +123,7 @@ class StepTest {
   std::optional<double> m_target;
   std::vector<Sample> m_samples;
   QString m_trouble;
+  StepEnd m_cause = StepEnd::Finished;
 };
 
 }  // namespace zembra

@@ -36,19 +36,22 @@ void MonitorSession::Attach(TransactionEngine& engine) {
 
 void MonitorSession::Detach() {
   m_link.reset();  // gives the link back if it is held
+  m_holder = StreamHolder::Nobody;
   m_matcher.Clear();
 }
 
 bool MonitorSession::Connected() const { return m_state && m_state->connected.load(); }
 bool MonitorSession::Monitoring() const { return m_link && m_link->Held(); }
 
-SendResult MonitorSession::Begin(MonitorContent content, std::string userCommand, std::uint32_t now) {
+SendResult MonitorSession::Begin(StreamHolder holder, MonitorContent content, std::string userCommand,
+                                 std::uint32_t now) {
   if (!m_link) return SendResult::NotWritten;
   // The drive's mnemonics are upper case; the link passes the polled text
   // as it was registered.
   ToUpperAscii(userCommand);
   const SendResult taken = m_link->Take(userCommand);
   if (!WasSent(taken)) return taken;
+  m_holder = holder;
   m_content = content;
   m_userCommand = std::move(userCommand);
   std::string lookup = m_userCommand;
@@ -60,6 +63,7 @@ SendResult MonitorSession::Begin(MonitorContent content, std::string userCommand
 
 void MonitorSession::End() {
   if (m_link) m_link->Release();
+  m_holder = StreamHolder::Nobody;
   m_matcher.Clear();
 }
 

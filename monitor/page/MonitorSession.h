@@ -22,6 +22,10 @@
 
 namespace zembra {
 
+// Who holds the link's stream of polls: nobody, the page's own monitoring,
+// or a step test the page hosts.
+enum class StreamHolder { Nobody, Monitoring, StepTest };
+
 struct PolledValue {
   MonitorSeries series = MonitorSeries::Command;
   std::int32_t value = 0;
@@ -56,13 +60,16 @@ class MonitorSession {
   void SetAnswerSink(AnswerSink sink) { m_onAnswer = std::move(sink); }
 
   bool Connected() const;
+  // The link is held, for monitoring or for a step test.
   bool Monitoring() const;
+  StreamHolder Holder() const { return Monitoring() ? m_holder : StreamHolder::Nobody; }
 
-  // Holds the link: the page monitors, awaits the replies, and the console
-  // batches its lines. `userCommand` is the text polled for the
+  // Holds the link for `holder`: the page polls, awaits the replies, and
+  // the console batches its lines. `userCommand` is the text polled for the
   // user-command content, "\r" included. Refused (and nothing changes)
   // while the link is held already or a window awaits a reply.
-  [[nodiscard]] SendResult Begin(MonitorContent content, std::string userCommand, std::uint32_t now);
+  [[nodiscard]] SendResult Begin(StreamHolder holder, MonitorContent content, std::string userCommand,
+                                 std::uint32_t now);
   // Gives the link back. Sends nothing: a running motion goes on.
   void End();
 
@@ -89,6 +96,7 @@ class MonitorSession {
   const CommandCodeMap* m_codes = nullptr;
   std::unique_ptr<MonitorLink> m_link;
   AnswerSink m_onAnswer;
+  StreamHolder m_holder = StreamHolder::Nobody;
   MonitorContent m_content = MonitorContent::Speed;
   std::string m_userCommand;
   CommandCode m_userCode = kCodeUnknown;
