@@ -5,14 +5,13 @@
 #include <algorithm>
 
 #include "monitor/core/ChartSelection.h"
+#include "platform/ControlTags.h"
 #include "platform/WindowMessages.h"
 
 namespace zembra {
 
 CLineChartCtrl::CLineChartCtrl(QWidget* parent) : QWidget(parent) {
-  const QString id = QStringLiteral("idc_%1").arg(kControlId);
-  setObjectName(id);
-  setAccessibleDescription(id);
+  Identify(this, kControlId);
   setCursor(Qt::CrossCursor);
   // The readout follows the mouse without a button held.
   setMouseTracking(true);

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "monitor/page/ChartAxesPanel.h"
-#include "monitor/ControlTags.h"
+#include "platform/ControlTags.h"
 #include "monitor/chart/LineChartCtrl.h"
 #include "monitor/NumberEntry.h"
 #include "monitor/page/ViewButtonIcons.h"

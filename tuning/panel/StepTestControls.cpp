@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "monitor/ControlTags.h"
+#include "platform/ControlTags.h"
 #include "monitor/NumberEntry.h"
 
 namespace zembra {
