@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ControlTags.h"
-#include "monitor/NumberEntry.h"
+#include "platform/NumberEntry.h"
 
 namespace zembra {
 namespace {

@@ -1,4 +1,4 @@
-#include "monitor/NumberEntry.h"
+#include "platform/NumberEntry.h"
 
 #include <QLineEdit>
 
