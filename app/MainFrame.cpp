@@ -142,6 +142,7 @@ void CMainFrame::BuildClient() {
   m_connection->SetParameterPage(m_sheet->ParameterPage().Handle());
   CMonitor& monitor = m_sheet->MonitorPage();
   monitor.AttachLink(m_engine);
+  monitor.RememberSettings();
   monitor.SetStatusSink([this](const QString& text) { SetStatusText(text); });
   m_quick->SetStatusPanel(m_panel->Handle());
   m_quick->SetEnableStateSource([this] { return m_panel->EnableState(); });

@@ -39,10 +39,15 @@ std::optional<QString> StepTest::Check(const StepTestSetup& setup, const StepTes
   if (conditions.monitoring) return QStringLiteral("正在监测，请先停止监测再做阶跃测试");
   if (conditions.motorRunning) return QStringLiteral("电机正在运行，请先停止运行再做阶跃测试");
   if (conditions.maxSpeed <= 0) return QStringLiteral("最高速度未知，无法监视超速：请先读取参数");
-  if (setup.size == 0) return QStringLiteral("阶跃幅值不能为0");
-  if (setup.size == std::numeric_limits<std::int32_t>::min()) return QStringLiteral("阶跃幅值超出范围");
+  if (std::optional<QString> fault = SetupFault(setup)) return fault;
   if (setup.kind == StepKind::SpeedStep && std::abs(static_cast<std::int64_t>(setup.size)) > conditions.maxSpeed)
     return QStringLiteral("阶跃幅值超过最高速度 %1 RPM").arg(conditions.maxSpeed);
+  return std::nullopt;
+}
+
+std::optional<QString> StepTest::SetupFault(const StepTestSetup& setup) {
+  if (setup.size == 0) return QStringLiteral("阶跃幅值不能为0");
+  if (setup.size == std::numeric_limits<std::int32_t>::min()) return QStringLiteral("阶跃幅值超出范围");
   if (setup.recordMs < kMinRecordMs || setup.recordMs > kMaxRecordMs)
     return QStringLiteral("记录时长应在 %1 到 %2 ms 之间").arg(kMinRecordMs).arg(kMaxRecordMs);
   if (setup.preSharePercent > kMaxPreSharePercent)

@@ -63,6 +63,9 @@ class StepTest {
 
   // Why `setup` cannot run, in the page's words; nothing when it can.
   static std::optional<QString> Check(const StepTestSetup& setup, const StepTestConditions& conditions);
+  // The part of Check() that needs no drive: whether the settings
+  // themselves can make a run.
+  static std::optional<QString> SetupFault(const StepTestSetup& setup);
   // Starts a run at `now`; a refusal changes nothing and says why.
   std::optional<QString> Start(const StepTestSetup& setup, const StepTestConditions& conditions, std::uint32_t now);
 

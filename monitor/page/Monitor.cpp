@@ -1,5 +1,6 @@
 #include "monitor/page/Monitor.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -8,10 +9,12 @@
 #include "monitor/chart/LineChartCtrl.h"
 #include "monitor/core/AxisLabels.h"
 #include "monitor/core/ChartSelection.h"
+#include "monitor/core/MonitorProfile.h"
 #include "monitor/core/SampleCsv.h"
 #include "monitor/page/ChartAxesPanel.h"
 #include "monitor/page/SamplePlot.h"
 #include "platform/Gbk.h"
+#include "platform/Profile.h"
 #include "platform/Prompter.h"
 #include "platform/Tick.h"
 #include "platform/WindowMessages.h"
@@ -79,9 +82,45 @@ bool CMonitor::OnInitDialog() {
   ShowMotionCaptions();
   m_controls.axes->SetUnit(AxisLabels::YUnit(m_settings.content));
   ViewNavigator(chart.Scale()).ApplyBaseLine(m_settings.yBaseLine, m_settings.yReference);
-  RedrawView();
   Wire();
+  if (m_remember) ApplyRememberedSettings();
+  RedrawView();
   return true;
+}
+
+void CMonitor::RememberSettings() {
+  m_remember = true;
+  if (m_controls.axes) ApplyRememberedSettings();
+}
+
+void CMonitor::ApplyRememberedSettings() {
+  const Profile profile;
+  MonitorProfile::Load(profile, m_settings);
+  m_controls.Show(m_settings);
+  m_controls.axes->SetUnit(AxisLabels::YUnit(m_settings.content));
+  if (MonitorProfile::HoldsSpans(profile)) {
+    ViewNavigator view(Chart().Scale());
+    view.ApplyYSpan(m_settings.ySpan, m_settings.yReference);
+    view.ApplyXSpan(m_settings.xSpan);
+  }
+  m_stepPanel.RememberSetup();
+  RedrawView();
+}
+
+void CMonitor::WireRemembering() {
+  // As the parameter page keeps "写入后校验": each choice as it is made.
+  for (std::size_t i = 0; i < m_controls.content.size(); ++i) {
+    connect(m_controls.content[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (!on || !m_remember) return;
+      Profile profile;
+      MonitorProfile::SaveContent(profile, static_cast<MonitorContent>(i));
+    });
+  }
+  connect(m_controls.fastSampling, &QCheckBox::toggled, this, [this](bool on) {
+    if (!m_remember) return;
+    Profile profile;
+    MonitorProfile::SaveFastSampling(profile, on);
+  });
 }
 
 void CMonitor::Wire() {
@@ -90,7 +129,12 @@ void CMonitor::Wire() {
   connect(c.stop, &QPushButton::clicked, this, [this] { StopMonitoring(StopCause::Button); });
   connect(c.run, &QPushButton::clicked, this, [this] { OnRun(); });
   connect(c.emergencyStop, &QPushButton::clicked, this, [this] { OnEmergencyStop(); });
-  m_viewBar.Wire(this, {[this] { return UpdateData(true); }, [this] { RedrawView(); }});
+  m_viewBar.Wire(this, {[this] { return UpdateData(true); }, [this] { RedrawView(); }, [this] {
+                      if (!m_remember) return;
+                      Profile profile;
+                      MonitorProfile::SaveSpans(profile, m_settings.ySpan, m_settings.xSpan);
+                    }});
+  WireRemembering();
   for (QRadioButton* option : c.content)
     connect(option, &QRadioButton::clicked, this, [this] { OnContentChanged(); });
   connect(c.exportData, &QPushButton::clicked, this, [this] { OnExportData(); });

@@ -68,6 +68,11 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   // Taken when a step test starts, so each run is labelled with what it ran with.
   void SetStepGainSource(StepGainSource source) { m_step.SetGainSource(std::move(source)); }
   void SetParameterBusySource(BusySource source) { m_parameterBusy = std::move(source); }
+  // From now on the page's settings (what is polled, fast sampling, the
+  // spans, the step test's settings) come from the program's settings
+  // file, and each change the user makes goes back into it. Without this
+  // the page starts from its defaults and writes nothing.
+  void RememberSettings();
 
   // A polled value with its arrival time, charted in a message of its own
   // so a burst of replies never draws inside the link's delivery.
@@ -115,6 +120,8 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   void OnSample(const PolledValue& value);
   // The stream's UI while someone holds it, and back when it is given back.
   void ShowStreamHeld(bool held);
+  void ApplyRememberedSettings();
+  void WireRemembering();
 
   // What the hosted step test gets of the page.
   SendResult HoldForStep(StepKind kind) override;
@@ -148,6 +155,7 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   StepController m_step;
   StepPanel m_stepPanel;
   bool m_stepView = false;
+  bool m_remember = false;
   ChartScale m_monitorScale;  // the monitoring view, given back when the step view is left
   ViewBar m_viewBar;
   SendResult m_lastPoll = SendResult::Sent;

@@ -71,6 +71,7 @@ void ViewBar::OnSetYSpan() {
     return;
   }
   Change([this](ViewNavigator& n) { n.ApplyYSpan(m_settings.ySpan, m_settings.yReference); }, false);
+  if (m_host.spanSet) m_host.spanSet();
 }
 
 void ViewBar::OnSetXSpan() {
@@ -80,6 +81,7 @@ void ViewBar::OnSetXSpan() {
     return;
   }
   Change([this](ViewNavigator& n) { n.ApplyXSpan(m_settings.xSpan); }, false);
+  if (m_host.spanSet) m_host.spanSet();
 }
 
 void ViewBar::OnCapture() {

@@ -24,6 +24,8 @@ class ViewBar {
     // is not a number (the user was told).
     std::function<bool()> readSettings;
     std::function<void()> redraw;
+    // A span the user set took effect.
+    std::function<void()> spanSet;
   };
 
   ViewBar(MonitorControls& controls, const MonitorSettings& settings, const SampleStore& samples);

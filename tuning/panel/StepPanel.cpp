@@ -1,8 +1,10 @@
 #include "tuning/panel/StepPanel.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -10,6 +12,7 @@
 #include "monitor/core/ViewNavigator.h"
 #include "platform/Tick.h"
 #include "tuning/StepRunCsv.h"
+#include "tuning/StepSetupProfile.h"
 
 namespace zembra {
 
@@ -31,10 +34,31 @@ void StepPanel::AddSeries(CLineChartCtrl& chart) {
 void StepPanel::Wire(QObject* context) {
   QObject::connect(m_controls->start, &QPushButton::clicked, context, [this] { OnStartButton(); });
   QObject::connect(m_controls->clear, &QPushButton::clicked, context, [this] { OnClearButton(); });
+  for (QRadioButton* kind : m_controls->kind)
+    QObject::connect(kind, &QRadioButton::toggled, context, [this](bool on) {
+      if (on) SaveSetup();
+    });
+  for (QLineEdit* edit : m_controls->Edits())
+    QObject::connect(edit, &QLineEdit::editingFinished, context, [this] { SaveSetup(); });
 }
 
 void StepPanel::ShowSetup() {
   if (m_controls) m_controls->Show(m_setup);
+}
+
+void StepPanel::RememberSetup() {
+  m_remember = true;
+  m_setup = StepSetupProfile::Load(Profile());
+  ShowSetup();
+}
+
+void StepPanel::SaveSetup() {
+  if (!m_remember) return;
+  // Quietly: an entry still being typed is no reason for a message box.
+  if (std::optional<StepTestSetup> setup = m_controls->Parse(m_setup); setup && !StepTest::SetupFault(*setup)) {
+    Profile profile;
+    StepSetupProfile::Save(profile, *setup);
+  }
 }
 
 void StepPanel::Status(const QString& text) {
@@ -50,6 +74,7 @@ void StepPanel::OnStartButton() {
     return;
   }
   if (!m_controls->Read(m_setup)) return;
+  SaveSetup();
   if (std::optional<QString> refusal = m_controller.Start(m_setup, m_host.conditions(), TickCount()))
     m_controls->ShowTrouble(*refusal);
 }

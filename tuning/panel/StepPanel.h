@@ -43,6 +43,9 @@ class StepPanel : public StepObserver {
 
   // The settings of the last run (or the defaults) onto the controls.
   void ShowSetup();
+  // From now on the settings come from the program's settings file, and
+  // every change the user makes goes back into it.
+  void RememberSetup();
   // Into the chart: every kept run and the one being recorded, within the
   // chart's X range.
   void Replay();
@@ -59,6 +62,8 @@ class StepPanel : public StepObserver {
  private:
   void OnStartButton();
   void OnClearButton();
+  // The controls' settings into the settings file, when they are valid.
+  void SaveSetup();
   void Status(const QString& text);
   int LiveSeries() const;
 
@@ -68,6 +73,7 @@ class StepPanel : public StepObserver {
   int m_seriesBase = 0;
   Host m_host;
   StepTestSetup m_setup;
+  bool m_remember = false;
 };
 
 }  // namespace zembra

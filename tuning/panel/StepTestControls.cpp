@@ -93,6 +93,21 @@ bool StepTestControls::Read(StepTestSetup& setup) const {
   return true;
 }
 
+std::optional<StepTestSetup> StepTestControls::Parse(const StepTestSetup& from) const {
+  StepTestSetup read = from;
+  read.kind = kind[1]->isChecked() ? StepKind::RelativeMove : StepKind::SpeedStep;
+  const std::optional<std::int32_t> sizeValue = NumberEntry::ParseInt(size);
+  const std::optional<std::uint32_t> record = NumberEntry::ParseUnsigned(recordMs);
+  const std::optional<std::uint32_t> share = NumberEntry::ParseUnsigned(preShare);
+  if (!sizeValue || !record || !share) return std::nullopt;
+  read.size = *sizeValue;
+  read.recordMs = *record;
+  read.preSharePercent = *share;
+  return read;
+}
+
+std::vector<QLineEdit*> StepTestControls::Edits() const { return {size, recordMs, preShare}; }
+
 void StepTestControls::Show(const StepTestSetup& setup) {
   kind[static_cast<int>(setup.kind)]->setChecked(true);
   size->setText(QString::number(setup.size));

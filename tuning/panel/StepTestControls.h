@@ -5,6 +5,8 @@
 // the run itself is StepTest's, the kept runs StepRunHistory's.
 #include <QString>
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "tuning/StepRunHistory.h"
 #include "tuning/StepTest.h"
@@ -42,6 +44,10 @@ class StepTestControls {
 
   // Controls into `setup`; false (the user told) when an entry is not a number.
   bool Read(StepTestSetup& setup) const;
+  // The same without telling anyone; nothing when an entry is not a number.
+  std::optional<StepTestSetup> Parse(const StepTestSetup& from) const;
+  // The number entries, in the order they stand.
+  std::vector<QLineEdit*> Edits() const;
   void Show(const StepTestSetup& setup);
   // "开始" reads "中止" while a run goes on; the settings are locked.
   void ShowRunning(bool running);
