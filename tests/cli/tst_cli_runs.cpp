@@ -392,6 +392,9 @@ TEST_F(CliRuns, ADriveThatGoesQuietMidRestoreEndsItsPortAndSaysWhatWasSent) {
   });
   EXPECT_EQ(r.status, ExitStatus::NoDrive);
   const QJsonArray sent = r.Port(0)["sent"].toArray();
+  // The run ends as soon as it has handed the last command to the port;
+  // the drive's thread may take that command a moment later.
+  d.WaitForCommandCount(2 + static_cast<std::size_t>(sent.size()), 2000ms);
   const std::vector<std::string> received = AfterIdentification(d);
   ASSERT_EQ(static_cast<std::size_t>(sent.size()), received.size());
   for (qsizetype i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].toString().toStdString(), received[static_cast<std::size_t>(i)]);
