@@ -4,6 +4,7 @@
 // page showed when it ran.
 #include <QColor>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tuning/StepGains.h"
@@ -21,6 +22,11 @@ struct StepRun {
   StepFigures figures;
   StepGains gains;
   int colourIndex = 0;  // into StepRunHistory's palette
+  // How many repetitions were merged into `samples`, the median gap between
+  // neighbouring samples they gave, and one repetition's poll period.
+  int repetitions = 1;
+  std::optional<double> effectivePeriodMs;
+  std::optional<double> pollPeriodMs;
 };
 
 }  // namespace zembra

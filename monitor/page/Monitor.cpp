@@ -357,7 +357,7 @@ void CMonitor::OnSample(const PolledValue& value) {
   if (m_session.Holder() == StreamHolder::StepTest) {
     const MonitorSeries watched =
         m_step.Setup().kind == StepKind::SpeedStep ? MonitorSeries::Speed : MonitorSeries::Position;
-    if (series == watched) m_step.OnSample(value.value, value.time);
+    if (series == watched) m_step.OnSample(StepSample{double(value.value), value.time, value.polledAt, value.pollBytes, value.answeredAt});
     return;
   }
   CLineChartCtrl& chart = Chart();
@@ -413,7 +413,27 @@ void CMonitor::ReleaseFromStep() {
   ShowStreamHeld(false);
 }
 
-SendResult CMonitor::SendStepCommand(const std::string& command) { return m_session.SendMotion(command, TickCount()); }
+SendResult CMonitor::SendStepCommand(const std::string& command, LinkInstant* sentAt) {
+  return m_session.SendMotion(command, TickCount(), sentAt);
+}
+
+std::chrono::microseconds CMonitor::WireTime(std::size_t bytes) const { return m_session.WireTime(bytes); }
+
+void CMonitor::PausePolls() { m_pacer.Hold(); }
+
+bool CMonitor::LineQuiet() const { return m_pacer.Quiet(TickCount()); }
+
+void CMonitor::ResumePollsAt(LinkInstant at) {
+  // The poll's place against the step is what a repetition is for, and a
+  // timer cannot put it closer than a millisecond: the page waits here,
+  // for at most a poll period and a step's bytes on the line.
+  if (at - LinkNow() <= kMaxPollShift) {
+    while (LinkNow() < at) {
+    }
+  }
+  m_pacer.Release();
+  if (m_session.Holder() == StreamHolder::StepTest) Poll(TickCount());
+}
 
 StepTestConditions CMonitor::StepConditions() {
   const SpikeFactors factors = m_spikeFactors();

@@ -44,6 +44,9 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   static constexpr std::uint32_t kPollPeriodMs = 100;
   static constexpr std::uint32_t kReadoutPeriodMs = 100;
   static constexpr std::uint32_t kStepTickMs = 10;
+  // How far ahead the page waits on its own thread to place a poll after a
+  // repeated step; a later moment (a slow line) takes the poll at once.
+  static constexpr std::chrono::milliseconds kMaxPollShift{50};
   // The kept step tests are drawn on series of their own after the five
   // monitoring series, one per colour of the runs' palette.
   static constexpr int kRunSeriesBase = SampleStore::kSeriesCount;
@@ -126,7 +129,11 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   // What the hosted step test gets of the page.
   SendResult HoldForStep(StepKind kind) override;
   void ReleaseFromStep() override;
-  SendResult SendStepCommand(const std::string& command) override;
+  SendResult SendStepCommand(const std::string& command, LinkInstant* sentAt) override;
+  std::chrono::microseconds WireTime(std::size_t bytes) const override;
+  void PausePolls() override;
+  bool LineQuiet() const override;
+  void ResumePollsAt(LinkInstant at) override;
   StepTestConditions StepConditions();
   void EnterStepView(const QString& unit);
   void LeaveStepView();

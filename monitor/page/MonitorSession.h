@@ -30,6 +30,11 @@ struct PolledValue {
   MonitorSeries series = MonitorSeries::Command;
   std::int32_t value = 0;
   std::uint32_t time = 0;  // tick count when the reply was taken
+  // When the port took the poll's bytes, and how many: the drive read the
+  // value when the last of them reached it. The epoch when not stamped.
+  LinkInstant polledAt{};
+  std::size_t pollBytes = 0;
+  LinkInstant answeredAt{};  // when the answer's last byte arrived
 };
 
 // The answer to one poll: its arrival, and the sample it carries when its
@@ -81,7 +86,10 @@ class MonitorSession {
   std::optional<PollAnswer> TakeReply(const LinkReply& reply, std::uint32_t now);
   // The page's own motion command; while monitoring it passes between
   // the polls and its answer is expected.
-  [[nodiscard]] SendResult SendMotion(const std::string& text, std::uint32_t now);
+  // `sentAt`, when given, is set to the moment the port took the bytes.
+  [[nodiscard]] SendResult SendMotion(const std::string& text, std::uint32_t now, LinkInstant* sentAt = nullptr);
+  // How long `bytes` take on the line at the port's baud; zero unknown.
+  std::chrono::microseconds WireTime(std::size_t bytes) const;
 
   QString RateText(std::uint32_t now) const { return m_rates.Text(now); }
   bool DriveSilent(std::uint32_t now) const { return m_rates.DriveSilent(now); }
@@ -92,6 +100,7 @@ class MonitorSession {
   static std::optional<MonitorSeries> SeriesForCode(CommandCode code);
 
  private:
+  const TransactionEngine* m_engine = nullptr;
   const LinkState* m_state = nullptr;
   const CommandCodeMap* m_codes = nullptr;
   std::unique_ptr<MonitorLink> m_link;

@@ -72,6 +72,7 @@ TEST_F(SettingsMemory, ANewPageComesBackAsTheLastOneWasLeft) {
     Enter(*page, S::IDC_STEP_SIZE, QStringLiteral("-2500"));
     Enter(*page, S::IDC_STEP_RECORD, QStringLiteral("800"));
     Enter(*page, S::IDC_STEP_PRE_SHARE, QStringLiteral("35"));
+    Enter(*page, S::IDC_STEP_REPEAT, QStringLiteral("8"));
     Enter(*page, S::IDC_STEP_RECORD, QStringLiteral("8x"));  // not a number: the last good one stays
     Get<QLineEdit>(*page, C::IDC_Y_SPAN)->setText(QStringLiteral("500"));
     Get(*page, C::IDC_SET_Y_SPAN)->click();
@@ -85,6 +86,7 @@ TEST_F(SettingsMemory, ANewPageComesBackAsTheLastOneWasLeft) {
   EXPECT_EQ(Get<QLineEdit>(*page, S::IDC_STEP_SIZE)->text(), QStringLiteral("-2500"));
   EXPECT_EQ(Get<QLineEdit>(*page, S::IDC_STEP_RECORD)->text(), QStringLiteral("800"));
   EXPECT_EQ(Get<QLineEdit>(*page, S::IDC_STEP_PRE_SHARE)->text(), QStringLiteral("35"));
+  EXPECT_EQ(Get<QLineEdit>(*page, S::IDC_STEP_REPEAT)->text(), QStringLiteral("8"));
   EXPECT_EQ(Get<QLineEdit>(*page, C::IDC_Y_SPAN)->text(), QStringLiteral("500"));
   EXPECT_EQ(Get<QLineEdit>(*page, C::IDC_X_SPAN)->text(), QStringLiteral("4000"));
   // The spans the user set shape the view, as they did when set.
@@ -122,7 +124,7 @@ TEST_F(SettingsMemory, AValueThePageCannotUseIsReadAsTheDefaultAndSparesTheOther
   } cases[] = {
       {"StepKind", 7},         {"StepKind", -1},        {"StepSize", 0},          {"StepSize", INT32_MIN},
       {"StepRecordMs", 99},    {"StepRecordMs", 60001}, {"StepRecordMs", -5},     {"StepPreShare", 91},
-      {"StepPreShare", -1},    {"MonitorContent", 4},   {"MonitorContent", -1},   {"MonitorYSpan", 19},
+      {"StepPreShare", -1},    {"StepRepetitions", 0},  {"StepRepetitions", 17},  {"MonitorContent", 4},   {"MonitorContent", -1},   {"MonitorYSpan", 19},
       {"MonitorYSpan", -200},  {"MonitorXSpan", 99},
   };
   const StepTestSetup stepDefaults;
@@ -131,7 +133,7 @@ TEST_F(SettingsMemory, AValueThePageCannotUseIsReadAsTheDefaultAndSparesTheOther
     QSettings(QStringLiteral("DIRER"), QStringLiteral("Zembra")).remove(QStringLiteral("QnZembra"));
     Profile profile;
     // Good values beside the bad one.
-    StepSetupProfile::Save(profile, {StepKind::RelativeMove, 1234, 700, 30});
+    StepSetupProfile::Save(profile, {StepKind::RelativeMove, 1234, 700, 30, 6});
     MonitorProfile::SaveContent(profile, MonitorContent::Current);
     MonitorProfile::SaveSpans(profile, 400, 5000);
     profile.WriteInt(QString::fromLatin1(c.key), c.value);
@@ -144,6 +146,7 @@ TEST_F(SettingsMemory, AValueThePageCannotUseIsReadAsTheDefaultAndSparesTheOther
     EXPECT_EQ(step.size, key == "StepSize" ? stepDefaults.size : 1234) << c.key << c.value;
     EXPECT_EQ(step.recordMs, key == "StepRecordMs" ? stepDefaults.recordMs : 700u) << c.key << c.value;
     EXPECT_EQ(step.preSharePercent, key == "StepPreShare" ? stepDefaults.preSharePercent : 30u) << c.key << c.value;
+    EXPECT_EQ(step.repetitions, key == "StepRepetitions" ? stepDefaults.repetitions : 6u) << c.key << c.value;
     EXPECT_EQ(monitor.content, key == "MonitorContent" ? monitorDefaults.content : MonitorContent::Current) << c.key;
     EXPECT_EQ(monitor.ySpan, key == "MonitorYSpan" ? monitorDefaults.ySpan : 400u) << c.key << c.value;
     EXPECT_EQ(monitor.xSpan, key == "MonitorXSpan" ? monitorDefaults.xSpan : 5000u) << c.key << c.value;

@@ -30,13 +30,19 @@ class ScriptedLink : public StepLink {
     held = false;
     ++releases;
   }
-  SendResult SendStepCommand(const std::string& command) override {
+  SendResult SendStepCommand(const std::string& command, LinkInstant*) override {
     sent.push_back(command);
     const auto refused = refuse.find(command);
     return refused == refuse.end() ? SendResult::Sent : refused->second;
   }
+  std::chrono::microseconds WireTime(std::size_t) const override { return {}; }
+  // The polls of this link are never in flight for long.
+  void PausePolls() override { paused = true; }
+  bool LineQuiet() const override { return paused; }
+  void ResumePollsAt(LinkInstant) override { paused = false; }
 
   bool held = false;
+  bool paused = false;
   StepKind heldFor = StepKind::SpeedStep;
   int holds = 0;
   int releases = 0;

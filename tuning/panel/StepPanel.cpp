@@ -98,6 +98,24 @@ void StepPanel::OnStepStarted() {
   if (speedStep) ViewNavigator(m_chart->Scale()).FitRoundY(std::min(0, setup.size), std::max(0, setup.size));
   m_host.redraw();
   Status(QStringLiteral("阶跃测试：采样中"));
+  if (setup.repetitions > 1) Progress(1, QStringLiteral("采样中"));
+}
+
+void StepPanel::Progress(int repetition, const QString& doing) {
+  const QString text =
+      QStringLiteral("第 %1/%2 次：").arg(repetition).arg(m_controller.Setup().repetitions) + doing;
+  m_controls->ShowProgress(text);
+  Status(QStringLiteral("阶跃测试：") + text);
+}
+
+void StepPanel::OnRepetitionRecorded(int done) {
+  Progress(done, QStringLiteral("已记录，等待电机回到静止"));
+  m_host.redraw();
+}
+
+void StepPanel::OnRepetitionStarted(int number) {
+  Progress(number, QStringLiteral("采样中"));
+  m_host.redraw();
 }
 
 void StepPanel::OnStepSent() {
@@ -109,6 +127,7 @@ void StepPanel::OnStepSent() {
     ViewNavigator(m_chart->Scale()).FitRoundY(before.empty() ? *target : before.back().value, *target);
   }
   Status(QStringLiteral("阶跃测试：已发出阶跃，记录中"));
+  if (m_controller.Setup().repetitions > 1) Progress(m_controller.Repetition(), QStringLiteral("已发出阶跃，记录中"));
   m_host.redraw();
 }
 
@@ -123,6 +142,7 @@ void StepPanel::OnStepSample(const TimedValue& sample, bool first) {
 void StepPanel::OnStepEnded(const StepOutcome& outcome) {
   const StepRunHistory& runs = m_controller.Runs();
   m_controls->ShowRunning(false);
+  m_controls->ShowProgress(QString());
   m_controls->ShowTrouble(outcome.trouble);
   m_controls->ShowRuns(runs);
   Status(outcome.run ? QStringLiteral("阶跃测试完成") : QStringLiteral("阶跃测试中止"));
@@ -150,7 +170,10 @@ void StepPanel::Replay() {
     }
   };
   for (const StepRun& run : m_controller.Runs().Runs()) draw(m_seriesBase + run.colourIndex, run.samples);
-  if (m_controller.Active()) draw(LiveSeries(), m_controller.LiveSamples());
+  if (m_controller.Active()) {
+    draw(LiveSeries(), m_controller.MergedSoFar());
+    draw(LiveSeries(), m_controller.LiveSamples());
+  }
   chart.Refresh();
 }
 

@@ -57,6 +57,8 @@ class StepPanel : public StepObserver {
   void OnStepStarted() override;
   void OnStepSent() override;
   void OnStepSample(const TimedValue& sample, bool first) override;
+  void OnRepetitionRecorded(int done) override;
+  void OnRepetitionStarted(int number) override;
   void OnStepEnded(const StepOutcome& outcome) override;
 
  private:
@@ -65,6 +67,8 @@ class StepPanel : public StepObserver {
   // The controls' settings into the settings file, when they are valid.
   void SaveSetup();
   void Status(const QString& text);
+  // A repeated run's progress on the panel and in the status line.
+  void Progress(int repetition, const QString& doing);
   int LiveSeries() const;
 
   StepController& m_controller;
