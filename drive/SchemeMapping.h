@@ -22,10 +22,6 @@ class SchemeMapping {
   // Reads the keys into `set`. A missing key reads as 0 (list selections:
   // no RS-232 rate, CAN "125"); fields outside the scheme keep their value.
   static SchemeLoadResult Load(CIniStore& store, ParameterSet& set);
-
-  // "运行模式": run mode × 256 + signal part. The single-ended source is
-  // saved as 5, the drive's own code, so it survives a save and load.
-  static int ModeValue(const ParameterSet& set);
 };
 
 }  // namespace zembra::drive

@@ -1,21 +1,15 @@
 #include "link/MonitorExchanges.h"
 
+#include <algorithm>
+
 namespace zembra {
 
 void MonitorExchanges::Reset() {
   m_owed.clear();
-  m_queued.clear();
   m_chained.reset();
 }
 
 void MonitorExchanges::Chain(ExchangeWrite poll) { m_chained = std::move(poll); }
-
-std::vector<ExchangeWrite> MonitorExchanges::Unchain() {
-  m_chained.reset();
-  std::vector<ExchangeWrite> waiting(std::make_move_iterator(m_queued.begin()), std::make_move_iterator(m_queued.end()));
-  m_queued.clear();
-  return waiting;
-}
 
 void MonitorExchanges::Written(const ExchangeWrite& write, LinkInstant at) {
   if (m_owed.size() >= kMaxOwed) m_owed.pop_front();
@@ -34,19 +28,17 @@ std::optional<Exchange> MonitorExchanges::Answer(LinkInstant arrived) {
   return answered;
 }
 
-bool MonitorExchanges::Queue(ExchangeWrite write) {
-  if (!m_chained || m_owed.empty()) return false;
-  m_queued.push_back(std::move(write));
-  return true;
+bool MonitorExchanges::PollOwed() const {
+  return std::any_of(m_owed.begin(), m_owed.end(), [](const Exchange& e) { return e.kind == ExchangeKind::Poll; });
 }
 
-std::optional<ExchangeWrite> MonitorExchanges::Next() {
+bool MonitorExchanges::Quiet(LinkInstant now) const {
+  if (m_chained) return false;
+  return m_owed.empty() || now - m_owed.back().sentAt >= kAnswerTimeout;
+}
+
+std::optional<ExchangeWrite> MonitorExchanges::Next() const {
   if (!m_owed.empty()) return std::nullopt;
-  if (!m_queued.empty()) {
-    ExchangeWrite next = std::move(m_queued.front());
-    m_queued.pop_front();
-    return next;
-  }
   return m_chained;
 }
 

@@ -5,11 +5,10 @@
 // and what the link writes by itself when an exchange ends. With fast
 // sampling the link sends the next poll as soon as the line is free (no
 // exchange owed), so the rate is set by the line and the drive, not by how
-// soon the page gets to a reply; a command the holder hands over for the
-// gap between polls goes out in the next poll's place, so one exchange at
-// a time is on the line. A chained poll unanswered for kAnswerTimeout is
-// given up and asked again; any command unanswered for kGiveUp is given up,
-// so one lost reply cannot shift every later one onto the wrong command.
+// soon the page gets to a reply, and the polls it sends never share the
+// line with another exchange. A chained poll unanswered for kAnswerTimeout
+// is given up and asked again; any command unanswered for kGiveUp is given
+// up, so one lost reply cannot shift every later one onto the wrong command.
 //
 // Not thread-safe: the engine calls it under one lock, from the thread
 // that sends and the receive thread.
@@ -18,7 +17,6 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "link/CommandVocabulary.h"
 #include "link/LinkClock.h"
@@ -53,10 +51,8 @@ class MonitorExchanges {
   // Fast sampling: after each answer, with nothing else owed, `poll`
   // follows at once.
   void Chain(ExchangeWrite poll);
-  // Ends the chain. Nothing follows the polls any more, so the commands
-  // still waiting for a gap are handed back, in order, to be written now:
-  // a step test's last command stops the motor and must not be lost.
-  std::vector<ExchangeWrite> Unchain();
+  // No poll follows the answers any more (what is owed still is).
+  void Unchain() { m_chained.reset(); }
   bool Chaining() const { return m_chained.has_value(); }
 
   // A command of the holder's left at `at`.
@@ -65,13 +61,16 @@ class MonitorExchanges {
   // owed one.
   std::optional<Exchange> Answer(LinkInstant arrived);
   std::size_t Owed() const { return m_owed.size(); }
+  // A poll among what is owed: a chain started now follows its answer
+  // rather than put a second poll on the line.
+  bool PollOwed() const;
+  // Not chaining, and nothing owed that may still be answered: the newest
+  // was sent at least kAnswerTimeout ago, or nothing is owed at all.
+  bool Quiet(LinkInstant now) const;
 
-  // A command for the gap between polls: false when there is a gap now
-  // (nothing owed, or no chain) and the caller writes it at once.
-  bool Queue(ExchangeWrite write);
-  // What the link writes by itself now: a queued command first, else the
-  // chained poll; nothing while an exchange is owed.
-  std::optional<ExchangeWrite> Next();
+  // What the link writes by itself now: the chained poll, unless an
+  // exchange is owed.
+  std::optional<ExchangeWrite> Next() const;
   // When the newest chained exchange is overdue; nothing when none is owed
   // or nothing chains.
   std::optional<LinkInstant> Deadline() const;
@@ -83,7 +82,6 @@ class MonitorExchanges {
   void GiveUpOlderThan(LinkInstant now);
 
   std::deque<Exchange> m_owed;
-  std::deque<ExchangeWrite> m_queued;
   std::optional<ExchangeWrite> m_chained;
 };
 

@@ -35,13 +35,10 @@ SendResult MonitorLink::ChainPolls(const std::string& text, LinkInstant* sentAt)
 
 void MonitorLink::UnchainPolls() { m_engine.UnchainPolls(); }
 
-SendResult MonitorLink::Send(const std::string& text, LinkInstant* sentAt) {
-  if (Held()) return m_engine.HolderSend(text, false, sentAt);
-  return m_engine.SendRaw(text, Handle(), true, sentAt);
-}
+bool MonitorLink::LineQuiet() const { return m_engine.HolderLineQuiet(); }
 
-SendResult MonitorLink::SendBetweenPolls(const std::string& text, LinkInstant* sentAt) {
-  if (Held()) return m_engine.HolderSend(text, true, sentAt);
+SendResult MonitorLink::Send(const std::string& text, LinkInstant* sentAt) {
+  if (Held()) return m_engine.HolderSend(text, sentAt);
   return m_engine.SendRaw(text, Handle(), true, sentAt);
 }
 

@@ -19,8 +19,7 @@
 
 namespace zembra {
 
-// A command the link sent by itself for the holder: a chained poll, or a
-// command that waited for the gap between polls.
+// A poll the link sent by itself for the holder.
 struct LinkSent {
   ExchangeKind kind = ExchangeKind::Poll;
   CommandCode code = kCodeUnknown;
@@ -58,23 +57,24 @@ class MonitorLink : public MessageWindow {
   // window holds it, else Busy): a poll must not take a wait from anyone.
   // `sentAt`, when given, is set to the moment the port took the bytes.
   [[nodiscard]] SendResult Poll(const std::string& text, LinkInstant* sentAt = nullptr);
-  // Fast sampling: the poll goes out now, and after each answer the link
-  // sends it again by itself the moment the reply is complete, with one
-  // exchange on the line at a time; an answer overdue by
-  // MonitorExchanges::kAnswerTimeout is asked for again. Refused as Poll().
+  // Fast sampling: the poll goes out now (after the answer of a poll still
+  // owed, never beside it; a motion command still owed does not hold it),
+  // and after each answer the link sends it again by itself the moment the
+  // reply is complete, with one poll on the line at a time; an answer
+  // overdue by MonitorExchanges::kAnswerTimeout is asked for again.
+  // Refused as Poll().
   [[nodiscard]] SendResult ChainPolls(const std::string& text, LinkInstant* sentAt = nullptr);
-  // Back to polls the page sends itself. Commands still waiting for a gap
-  // go out now: nothing else would send them.
+  // No poll follows the answers any more (back to polls the page sends,
+  // or a pause: the line falls quiet once the poll in flight is answered).
   void UnchainPolls();
+  // Polls unchained, and nothing of the holder's owed that may still be
+  // answered (answered, or sent MonitorExchanges::kAnswerTimeout ago): a
+  // command now has the line to itself.
+  bool LineQuiet() const;
   // A motion or emergency-stop command, written as it is (no upper-casing,
   // no wait) at once: refused only while another window monitors, or when
   // the port cannot take it. `sentAt` as for Poll().
   [[nodiscard]] SendResult Send(const std::string& text, LinkInstant* sentAt = nullptr);
-  // The same, but while polls are chained it waits for the gap between two
-  // polls and goes out in the next one's place, so it never shares the line
-  // with a poll; `sentAt` is then left unset and the send is told through
-  // the sent handler.
-  [[nodiscard]] SendResult SendBetweenPolls(const std::string& text, LinkInstant* sentAt = nullptr);
   // Stops awaiting replies until the next poll claims them again.
   void StopAwaiting();
 

@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "link/ReplyTimer.h"
 #include "platform/Gbk.h"
 #include "platform/Prompter.h"
+#include "platform/SystemErrorText.h"
 #include "platform/WindowMessages.h"
 
 namespace zembra {
@@ -44,6 +44,7 @@ bool TransactionEngine::OpenPort(const QString& devicePath, const std::string& s
   }
   bool ok = m_port.Open(devicePath, settings);
   // The receive thread may be waiting on the old descriptor.
+  m_portChanged.store(true);
   WakeReceiveThread();
   if (!ok) CurrentPrompter().ShowMessage(m_port.LastError(), QString::fromUtf8(kErrorCaption), PromptIcon::Error);
   if (ok && !m_port.LowLatency()) NoticeLatency(devicePath);
@@ -60,6 +61,7 @@ bool TransactionEngine::ReopenPort() {
   }
   if (path.isEmpty()) return false;
   const bool ok = m_port.Open(path, settings);
+  m_portChanged.store(true);
   WakeReceiveThread();
   if (ok) Notice(QStringLiteral("串口已重新打开：%1").arg(path));
   if (ok && !m_port.LowLatency()) NoticeLatency(path);
@@ -79,6 +81,7 @@ std::chrono::microseconds TransactionEngine::WireTime(std::size_t bytes) const {
 
 void TransactionEngine::ClosePort() {
   m_port.Close();
+  m_portChanged.store(true);
   WakeReceiveThread();
 }
 
@@ -142,7 +145,8 @@ void TransactionEngine::ReceiveThreadProc() {
     if (fds[0].revents & POLLIN) {
       std::uint64_t drained;
       [[maybe_unused]] ssize_t n = ::read(m_wakeFd, &drained, sizeof drained);
-      lostFd = -1;  // woken by an open: the descriptor may be new
+      // Woken by an open or a close: the descriptor may be new.
+      if (m_portChanged.exchange(false)) lostFd = -1;
     }
     if (count < 2 || fds[1].revents == 0) continue;
     if (!ReadPort(fds[1].revents, woke, bytes)) lostFd = portFd;
@@ -158,7 +162,7 @@ void TransactionEngine::WaitFailed(int error, int portFd, int& lostFd, bool& wai
   // reconnect follows) and wait a moment before the next try.
   // Said once for as long as the wait keeps failing, not every try.
   if (!waitFailing)
-    Notice(QStringLiteral("等待串口数据失败（%1），按串口断开处理。").arg(QString::fromLocal8Bit(std::strerror(error))));
+    Notice(QStringLiteral("等待串口数据失败：%1，按串口断开处理。").arg(QString::fromStdString(SystemErrorText(error))));
   waitFailing = true;
   if (portFd >= 0 && portFd != lostFd) {
     lostFd = portFd;
@@ -332,25 +336,29 @@ SendResult TransactionEngine::SendMonitorQuery(std::string text, HWND wait, bool
   if (!code) return SendCommand(std::move(text), wait, echo, sentAt);
   const bool holder = wait != 0 && m_state.monitorHolder.load() == wait;
   bool written = false;
+  bool chaining = false;
   {
     std::lock_guard lock(m_exchangeMutex);
     m_state.wait.Store({wait, *code});
     written = holder ? WriteExchange({text, ExchangeKind::Poll, *code}, sentAt) : Write(text, sentAt);
+    chaining = m_exchanges.Chaining();
   }
+  if (chaining) WakeForDeadline();
   return Echoed(text, echo, written) ? SendResult::Sent : SendResult::NotWritten;
 }
 
-SendResult TransactionEngine::HolderSend(const std::string& text, bool betweenPolls, LinkInstant* sentAt) {
+SendResult TransactionEngine::HolderSend(const std::string& text, LinkInstant* sentAt) {
   std::string upper = text;
   CommandCode code = kCodeUnknown;
   LookupCommandCode(m_codes, upper, code);
-  ExchangeWrite write{text, ExchangeKind::Command, code};
   bool written = false;
+  bool chaining = false;
   {
     std::lock_guard lock(m_exchangeMutex);
-    if (betweenPolls && m_exchanges.Queue(write)) return SendResult::Sent;
-    written = WriteExchange(write, sentAt);
+    written = WriteExchange({text, ExchangeKind::Command, code}, sentAt);
+    chaining = m_exchanges.Chaining();
   }
+  if (chaining) WakeForDeadline();
   return Echoed(text, true, written) ? SendResult::Sent : SendResult::NotWritten;
 }
 
@@ -363,21 +371,34 @@ SendResult TransactionEngine::ChainPolls(std::string pollText, LinkInstant* sent
   {
     std::lock_guard lock(m_exchangeMutex);
     m_exchanges.Chain(poll);
-    // An exchange on the line already: the chain follows its answer.
-    if (m_exchanges.Owed() > 0) return SendResult::Sent;
-    m_state.wait.Store({holder, code});
-    written = WriteExchange(poll, sentAt);
+    // A command still owed (a step just sent) does not hold the poll back:
+    // when the chain starts again is what a repeated step places.
+    if (!m_exchanges.PollOwed()) {
+      m_state.wait.Store({holder, code});
+      written = WriteExchange(poll, sentAt);
+    } else {
+      // A poll on the line already: the chain follows its answer.
+      written = true;
+      pollText.clear();
+    }
   }
-  return Echoed(pollText, true, written) ? SendResult::Sent : SendResult::NotWritten;
+  WakeForDeadline();
+  return pollText.empty() || Echoed(pollText, true, written) ? SendResult::Sent : SendResult::NotWritten;
+}
+
+void TransactionEngine::WakeForDeadline() {
+  // The receive thread may be waiting without a deadline, or a later one.
+  WakeReceiveThread();
 }
 
 void TransactionEngine::UnchainPolls() {
-  std::vector<std::pair<std::string, bool>> sent;
-  {
-    std::lock_guard lock(m_exchangeMutex);
-    for (const ExchangeWrite& waiting : m_exchanges.Unchain()) sent.emplace_back(waiting.text, WriteExchange(waiting, nullptr));
-  }
-  for (const auto& [text, written] : sent) Echoed(text, true, written);
+  std::lock_guard lock(m_exchangeMutex);
+  m_exchanges.Unchain();
+}
+
+bool TransactionEngine::HolderLineQuiet() {
+  std::lock_guard lock(m_exchangeMutex);
+  return m_exchanges.Quiet(LinkNow());
 }
 
 bool TransactionEngine::WriteExchange(const ExchangeWrite& write, LinkInstant* sentAt) {

@@ -110,18 +110,19 @@ class TransactionEngine {
   // already, Busy while a window awaits a reply. `pollText` is the polled
   // user command, passed without refusal like the fixed polls.
   [[nodiscard]] SendResult BeginMonitoring(HWND holder, std::string pollText);
-  // The holder's other commands (motion, a step), written unchanged; with
-  // `betweenPolls` while polls are chained and an exchange is owed, queued
-  // to go out in the next poll's place (its send is then told as an event,
-  // and `sentAt` stays unset). The caller holds the link.
-  [[nodiscard]] SendResult HolderSend(const std::string& text, bool betweenPolls, LinkInstant* sentAt);
-  // Fast sampling for the holder: `pollText` now (unless an exchange is
-  // owed, whose answer it then follows) and again after every answer, sent
-  // by the receive thread the moment the reply is complete.
+  // The holder's other commands (motion, a step), written unchanged and
+  // at once. The caller holds the link.
+  [[nodiscard]] SendResult HolderSend(const std::string& text, LinkInstant* sentAt);
+  // Fast sampling for the holder: `pollText` now (unless a poll is owed,
+  // whose answer it then follows; an owed command does not hold it) and
+  // again after every answer, sent by the receive thread the moment the
+  // reply is complete.
   [[nodiscard]] SendResult ChainPolls(std::string pollText, LinkInstant* sentAt);
-  // Back to polls the holder sends; commands still waiting for a gap go
-  // out now.
+  // No poll follows the answers any more; what is owed still is answered.
   void UnchainPolls();
+  // Not chaining, and nothing of the holder's owed that may still be
+  // answered.
+  bool HolderLineQuiet();
   // Where the holder's window takes its answers and the link's own sends.
   std::shared_ptr<MonitorEventQueue> MonitorEvents() const { return m_monitorEvents; }
   // Gives the link back if `holder` holds it. Needs only the link state,
@@ -162,6 +163,8 @@ class TransactionEngine {
   // Once per device: the driver did not take the low-latency request.
   void NoticeLatency(const QString& devicePath);
   void WakeReceiveThread();
+  // A write of the holder's gave chained polls a new deadline.
+  void WakeForDeadline();
 
   LinkState& m_state;
   CommandCodeMap m_codes;
@@ -189,6 +192,9 @@ class TransactionEngine {
   std::thread m_thread;
   std::atomic<bool> m_rxRun{true};
   std::atomic<bool> m_stopRx{false};
+  // The port was opened or closed: a descriptor given up as hung up may be
+  // a new one. Other wake-ups (a new deadline for chained polls) keep it.
+  std::atomic<bool> m_portChanged{false};
   int m_wakeFd = -1;
 };
 

@@ -25,6 +25,7 @@ Query QueryFor(MonitorContent content) {
 }  // namespace
 
 void MonitorSession::Attach(TransactionEngine& engine) {
+  m_engine = &engine;
   m_state = &engine.State();
   m_link = std::make_unique<MonitorLink>(engine);
   m_link->SetReplyHandler([this](const LinkReply& reply) {
@@ -39,18 +40,22 @@ void MonitorSession::Attach(TransactionEngine& engine) {
 
 void MonitorSession::Detach() {
   m_link.reset();  // gives the link back if it is held
+  m_engine = nullptr;
+  m_holder = StreamHolder::Nobody;
 }
 
 bool MonitorSession::Connected() const { return m_state && m_state->connected.load(); }
 bool MonitorSession::Monitoring() const { return m_link && m_link->Held(); }
 
-SendResult MonitorSession::Begin(MonitorContent content, std::string userCommand, std::uint32_t now) {
+SendResult MonitorSession::Begin(StreamHolder holder, MonitorContent content, std::string userCommand,
+                                 std::uint32_t now) {
   if (!m_link) return SendResult::NotWritten;
   // The drive's mnemonics are upper case; the link passes the polled text
   // as it was registered.
   ToUpperAscii(userCommand);
   const SendResult taken = m_link->Take(userCommand);
   if (!WasSent(taken)) return taken;
+  m_holder = holder;
   m_content = content;
   m_userCommand = std::move(userCommand);
   m_rates.Start(now);
@@ -58,9 +63,11 @@ SendResult MonitorSession::Begin(MonitorContent content, std::string userCommand
 }
 
 void MonitorSession::End() {
-  if (!m_link) return;
-  m_link->UnchainPolls();
-  m_link->Release();
+  if (m_link) {
+    m_link->UnchainPolls();
+    m_link->Release();
+  }
+  m_holder = StreamHolder::Nobody;
 }
 
 std::string MonitorSession::PollText() const {
@@ -84,6 +91,12 @@ PollResult MonitorSession::StartFastSampling(std::uint32_t now) {
   return result;
 }
 
+void MonitorSession::PauseFastSampling() {
+  if (m_link) m_link->UnchainPolls();
+}
+
+bool MonitorSession::LineQuiet() const { return !m_link || m_link->LineQuiet(); }
+
 QString MonitorSession::PollStatus() const { return QString::fromUtf8(QueryFor(m_content).status); }
 
 std::optional<PollAnswer> MonitorSession::TakeReply(const LinkReply& reply, std::uint32_t now) {
@@ -99,18 +112,18 @@ std::optional<PollAnswer> MonitorSession::TakeReply(const LinkReply& reply, std:
   const std::uint32_t arrived = reply.arrivedAt == LinkInstant{} ? now : TickOf(reply.arrivedAt);
   PollAnswer answer{arrived, std::nullopt};
   if (const std::optional<MonitorSeries> series = SeriesForCode(reply.code))
-    answer.value = PolledValue{*series, LeadingInt(reply.text), arrived};
+    answer.value =
+        PolledValue{*series, LeadingInt(reply.text), arrived, reply.sentAt, PollText().size(), reply.arrivedAt};
   return answer;
 }
 
-SendResult MonitorSession::SendMotion(const std::string& text) {
+SendResult MonitorSession::SendMotion(const std::string& text, LinkInstant* sentAt) {
   if (!m_link) return SendResult::NotWritten;
-  return m_link->Send(text);
+  return m_link->Send(text, sentAt);
 }
 
-SendResult MonitorSession::SendBetweenPolls(const std::string& text) {
-  if (!m_link) return SendResult::NotWritten;
-  return m_link->SendBetweenPolls(text);
+std::chrono::microseconds MonitorSession::WireTime(std::size_t bytes) const {
+  return m_engine ? m_engine->WireTime(bytes) : std::chrono::microseconds(0);
 }
 
 std::optional<MonitorSeries> MonitorSession::SeriesForCode(CommandCode code) {

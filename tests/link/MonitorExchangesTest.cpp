@@ -3,9 +3,11 @@
 // shifting the rest; a silent drive does not grow what is owed without
 // end; and, with polls chained, whole seeded sessions against a drive that
 // answers in order and now and then loses a command: the link puts a
-// command on the line only when nothing is owed, every answer is paired
-// with the very command the drive answered, commands for the gap go out in
-// the order given, and an overdue poll is asked again.
+// poll on the line by itself only when nothing is owed, a chain started
+// again follows a poll still owed but not a command, never more than one
+// poll is on the line, every answer is paired with the very command the
+// drive answered, the line is quiet only paused, and an overdue poll is
+// asked again.
 // ZEMBRA_SEED repeats a run.
 #include <gtest/gtest.h>
 
@@ -37,11 +39,16 @@ TEST(MonitorExchanges, RepliesGoToTheirCommandsInOrder) {
   EXPECT_EQ(m.Answer(At(140))->kind, ExchangeKind::Command);
   EXPECT_EQ(m.Answer(At(210))->code, kCodeGM);
   EXPECT_FALSE(m.Answer(At(220)));  // nobody asked
-  // Not chained: nothing follows by itself, and nothing waits for a gap.
+  m.Written(Move(7), At(230));
+  EXPECT_FALSE(m.PollOwed());
+  EXPECT_TRUE(m.Answer(At(240)));
+  // Not chained: nothing follows by itself, nothing is overdue, and the
+  // line is quiet once what is owed is answered or old.
   EXPECT_FALSE(m.Next());
   m.Written(kPoll, At(300));
-  EXPECT_FALSE(m.Queue(Move(1)));
   EXPECT_FALSE(m.Deadline());
+  EXPECT_FALSE(m.Quiet(At(399)));
+  EXPECT_TRUE(m.Quiet(At(400)));
 }
 
 TEST(MonitorExchanges, ACommandNeverAnsweredIsGivenUpInsteadOfShiftingTheRest) {
@@ -61,7 +68,7 @@ TEST(MonitorExchanges, ACommandNeverAnsweredIsGivenUpInsteadOfShiftingTheRest) {
 // A drive on the far side: it answers what it was sent, in order, or loses it.
 struct Line {
   std::deque<Exchange> pending;
-  std::vector<std::string> wire;  // every command, in the order it left
+  int commands = 0;  // the holder's own commands among them
 };
 
 TEST(MonitorExchanges, ChainedPollsKeepOneExchangeOnTheLineThroughWholeSessions) {
@@ -71,68 +78,68 @@ TEST(MonitorExchanges, ChainedPollsKeepOneExchangeOnTheLineThroughWholeSessions)
   SCOPED_TRACE(::testing::Message() << "ZEMBRA_SEED=" << seed);
   std::mt19937 rng(seed);
   for (int session = 0; session < 200; ++session) {
+    SCOPED_TRACE(::testing::Message() << "session " << session);
     MonitorExchanges m;
     Line line;
     std::int64_t now = 0;
     int moves = 0;
-    std::vector<std::string> queuedInOrder;
-    auto write = [&](const ExchangeWrite& w) {
-      ASSERT_EQ(m.Owed(), 0u) << "the link wrote over an exchange still owed";
+    auto put = [&](const ExchangeWrite& w) {
       m.Written(w, At(now));
       line.pending.push_back({w.kind, w.code, At(now)});
-      line.wire.push_back(w.text);
+      line.commands += w.kind == ExchangeKind::Command;
+    };
+    // What the link writes by itself, only ever onto a line with nothing owed.
+    auto linkWrites = [&](const std::optional<ExchangeWrite>& w) {
+      if (!w) return;
+      ASSERT_EQ(m.Owed(), 0u) << "the link wrote over an exchange still owed";
+      put(*w);
     };
     m.Chain(kPoll);
-    write(kPoll);
+    put(kPoll);
     for (int step = 0; step < 300; ++step) {
-      const unsigned what = rng() % 10;
-      if (what < 6 && !line.pending.empty()) {
+      const unsigned what = rng() % 12;
+      if (what < 7 && !line.pending.empty()) {
         // The drive answers the oldest it holds, a few ms on.
         now += 2 + rng() % 6;
         const Exchange asked = line.pending.front();
         line.pending.pop_front();
+        line.commands -= asked.kind == ExchangeKind::Command;
         const std::optional<Exchange> paired = m.Answer(At(now));
         ASSERT_TRUE(paired);
         ASSERT_EQ(paired->sentAt, asked.sentAt);
         ASSERT_EQ(paired->kind, asked.kind);
-        if (std::optional<ExchangeWrite> next = m.Next()) write(*next);
-      } else if (what < 8) {
-        // The holder hands over a command for the gap.
-        const ExchangeWrite move = Move(++moves);
-        if (m.Queue(move)) {
-          queuedInOrder.push_back(move.text);
-        } else {
-          write(move);
-          queuedInOrder.push_back(move.text);
-        }
-      } else if (what == 8 && !line.pending.empty()) {
-        // The drive loses a command; the link asks again once it is overdue.
+        linkWrites(m.Next());
+      } else if (what == 7) {
+        // A motion command from the holder goes at once, beside a poll.
+        put(Move(++moves));
+      } else if (what == 8 && m.Chaining()) {
+        // A pause: nothing follows the answers; the line falls quiet once
+        // they are in, and the chain starts again the way the engine does.
+        EXPECT_FALSE(m.Quiet(At(now)));
+        m.Unchain();
+        EXPECT_FALSE(m.Next());
+        EXPECT_FALSE(m.Deadline());
+        EXPECT_EQ(m.Quiet(At(now)), line.pending.empty());
+      } else if (what == 9 && !m.Chaining()) {
+        // A step just sent and still owed does not hold the poll back.
+        m.Chain(kPoll);
+        EXPECT_EQ(m.PollOwed(), line.pending.size() > static_cast<std::size_t>(line.commands));
+        if (!m.PollOwed()) put(kPoll);
+      } else if (what == 10 && m.Chaining() && !line.pending.empty() && line.commands == 0) {
+        // The drive loses the poll; the link asks again once it is overdue.
         line.pending.pop_front();
-        ASSERT_TRUE(line.pending.empty());
         const std::optional<LinkInstant> due = m.Deadline();
         ASSERT_TRUE(due);
         EXPECT_FALSE(m.Overdue(*due - 1us));
         now = (*due - At(0)).count() / 1000 + 1;
         const std::optional<ExchangeWrite> again = m.Overdue(At(now));
         ASSERT_TRUE(again);
-        EXPECT_EQ(m.Owed(), 0u);
-        write(*again);
+        EXPECT_EQ(again->text, kPoll.text);
+        linkWrites(again);
       }
-      ASSERT_LE(line.pending.size(), 1u) << "session " << session << ", step " << step;
+      // Never more on the line than one poll and the holder's commands.
+      ASSERT_LE(line.pending.size(), 1u + static_cast<std::size_t>(line.commands)) << "step " << step;
     }
-    // Every command for the gap left, in the order handed over, each after
-    // an answer and never beside a poll.
-    std::vector<std::string> moved;
-    for (const std::string& w : line.wire)
-      if (w != kPoll.text) moved.push_back(w);
-    std::vector<std::string> expected(queuedInOrder.begin(), queuedInOrder.begin() + static_cast<long>(moved.size()));
-    EXPECT_EQ(moved, expected) << "session " << session;
-    // Ending the chain hands back what still waits for a gap, in order.
-    std::vector<std::string> waiting;
-    for (const ExchangeWrite& w : m.Unchain()) waiting.push_back(w.text);
-    EXPECT_EQ(waiting, std::vector<std::string>(queuedInOrder.begin() + static_cast<long>(moved.size()), queuedInOrder.end()));
-    EXPECT_FALSE(m.Deadline());
-    EXPECT_FALSE(m.Queue(Move(0)));
   }
 }
 

@@ -5,8 +5,9 @@
 // polls' waits; giving it back, or the holder going away, frees the link.
 // Chained polls: the link sends each next poll itself the moment an answer
 // is complete, with the GUI thread busy elsewhere, one exchange at a time;
-// a command for the gap goes out between two polls, and one still waiting
-// when the chain ends goes out then.
+// a motion command between them holds the next poll until its own answer;
+// a pause leaves the line quiet until the chain starts again, and a chain
+// started again right after a step does not wait for the step's answer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,7 +125,9 @@ TEST_F(MonitorLinkOverPty, ChainedPollsFollowEachAnswerWhileTheGuiThreadIsBusy) 
     ASSERT_EQ(replies[i].code, kCodeGV);
     ASSERT_LT(replies[i].sentAt, replies[i].arrivedAt);
     // One exchange at a time: each poll left after the previous answer.
-    if (i > 0) ASSERT_GE(replies[i].sentAt, replies[i - 1].arrivedAt) << i;
+    if (i > 0) {
+      ASSERT_GE(replies[i].sentAt, replies[i - 1].arrivedAt) << i;
+    }
   }
   // Each chained poll was told, with the stamp its answer carries.
   ASSERT_GE(sent.size(), replies.size() - 1);
@@ -133,41 +136,48 @@ TEST_F(MonitorLinkOverPty, ChainedPollsFollowEachAnswerWhileTheGuiThreadIsBusy) 
   monitor.Release();
 }
 
-TEST_F(MonitorLinkOverPty, ACommandForTheGapGoesOutBetweenTwoPollsAndOneLeftWaitingWhenTheChainEnds) {
+TEST_F(MonitorLinkOverPty, ACommandHoldsTheNextPollUntilItsAnswerAndAPauseLeavesTheLineQuiet) {
   drive.SetReplyDelay(5ms);
   ASSERT_EQ(monitor.Take("GT\r"), SendResult::Sent);
   ASSERT_EQ(monitor.ChainPolls("GV\r"), SendResult::Sent);
   ASSERT_TRUE(WaitUntil([&] { return replies.size() >= 5; }));
-  LinkInstant stamp{};
-  ASSERT_EQ(monitor.SendBetweenPolls("V300\r", &stamp), SendResult::Sent);
-  ASSERT_TRUE(WaitUntil([&] {
-    return std::any_of(replies.begin(), replies.end(), [](const LinkReply& r) { return !r.answersPoll; });
-  }));
-  const auto move = std::find_if(replies.begin(), replies.end(), [](const LinkReply& r) { return !r.answersPoll; });
-  const std::size_t at = static_cast<std::size_t>(move - replies.begin());
-  ASSERT_GT(at, 0u);
-  // It left in a gap: after the poll before it was answered ...
-  EXPECT_GE(move->sentAt, replies[at - 1].arrivedAt);
-  // ... and the polls went on after its own answer.
+  LinkInstant moved{};
+  ASSERT_EQ(monitor.Send("V300\r", &moved), SendResult::Sent);
+  const auto isMove = [](const LinkReply& r) { return !r.answersPoll; };
+  ASSERT_TRUE(WaitUntil([&] { return std::any_of(replies.begin(), replies.end(), isMove); }));
+  const std::size_t at = static_cast<std::size_t>(std::find_if(replies.begin(), replies.end(), isMove) - replies.begin());
+  EXPECT_EQ(replies[at].sentAt, moved);
+  // The poll after it left only once it was answered.
   ASSERT_TRUE(WaitUntil([&] { return replies.size() > at + 2; }));
-  EXPECT_GE(replies[at + 1].sentAt, move->arrivedAt);
-  const std::vector<std::string> wire = drive.ReceivedCommands();
-  EXPECT_EQ(std::count(wire.begin(), wire.end(), "V300"), 1);
-  // Waiting for a gap, it was told when it went (unless it went at once).
-  if (stamp == LinkInstant{}) {
-    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const LinkSent& s) {
-      return s.kind == ExchangeKind::Command && s.sentAt == move->sentAt;
-    }));
-  }
+  EXPECT_GE(replies[at + 1].sentAt, replies[at].arrivedAt);
 
-  // A command still waiting for a gap when the chain ends (the drive is
-  // slow to answer a poll) goes out then: nothing else would send it.
-  drive.SetReplyDelay(3000ms);
-  const std::size_t before = drive.CommandCount();
-  ASSERT_TRUE(drive.WaitForCommandCount(before + 1, 2s));
-  ASSERT_EQ(monitor.SendBetweenPolls("V0\r"), SendResult::Sent);
+  // Paused: the poll in flight is answered and nothing follows it.
   monitor.UnchainPolls();
-  EXPECT_TRUE(drive.WaitForCommand("V0", 1s, before));
+  ASSERT_TRUE(WaitUntil([&] { return monitor.LineQuiet(); }));
+  const std::size_t quiet = drive.CommandCount();
+  test::PumpFor(100ms);
+  EXPECT_EQ(drive.CommandCount(), quiet);
+  EXPECT_TRUE(monitor.LineQuiet());
+  // A step on the quiet line and the chain again before the step's answer
+  // (a slow one here): the poll goes at once, where the step test placed
+  // it, and each answer still finds its own command.
+  drive.SetReplyDelay(30ms);
+  const std::size_t before = replies.size();
+  LinkInstant stepped{};
+  ASSERT_EQ(monitor.Send("V500\r", &stepped), SendResult::Sent);
+  LinkInstant resumed{};
+  ASSERT_EQ(monitor.ChainPolls("GV\r", &resumed), SendResult::Sent);
+  EXPECT_NE(resumed, LinkInstant{});
+  EXPECT_FALSE(monitor.LineQuiet());
+  ASSERT_TRUE(WaitUntil([&] { return replies.size() >= before + 3; }));
+  EXPECT_FALSE(replies[before].answersPoll);
+  EXPECT_EQ(replies[before].sentAt, stepped);
+  EXPECT_TRUE(replies[before + 1].answersPoll);
+  EXPECT_EQ(replies[before + 1].sentAt, resumed);
+  // ... and the chain runs on from that poll, one at a time.
+  EXPECT_GE(replies[before + 2].sentAt, replies[before + 1].arrivedAt);
+  ASSERT_TRUE(drive.WaitForCommandCount(quiet + 5, 3s));
+  monitor.UnchainPolls();
   monitor.Release();
 }
 

@@ -4,8 +4,9 @@
 // other start is refused; the exact write of a known page with its baud
 // change; validations that send nothing; the EEPROM save's answers;
 // factory reset; automatic reads that keep edits; schemes through the
-// page; hints, names and ids; the help dialogs; the run-mode rules; and a
-// page that goes away while it reads.
+// page, editors' UTF-8 copies of them included; hints, names and ids; the
+// help dialogs; the run-mode rules; the baud change judged alike by the
+// page and zembra-cli; and a page that goes away while it reads.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -14,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -48,6 +52,8 @@
 #include "platform/WindowMessages.h"
 #include "sim/DriveParameterTable.h"
 #include "sim/VirtualDrive.h"
+#include "tests/common/TempFolder.h"
+#include "tests/support/EditorCopy.h"
 #include "tests/support/EngineOnVirtualDrive.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/RecordingPrompter.h"
@@ -140,6 +146,21 @@ class ParameterPageOverPty : public test::EngineOnVirtualDrive {
     ASSERT_TRUE(tool.waitForFinished(30000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString()
                                   << tool.readAllStandardOutput().toStdString();
+  }
+  // zembra-cli --json on `device` while `during` runs; its exit status and
+  // its report of the one port.
+  std::pair<int, QJsonObject> RunToolForJson(const std::string& device, QStringList arguments,
+                                             const std::function<void()>& during = {}) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path() + "/config");
+    tool.setProcessEnvironment(env);
+    arguments = QStringList{QStringLiteral("--port"), QString::fromStdString(device), QStringLiteral("--json")} + arguments;
+    tool.start(QStringLiteral(ZEMBRA_CLI_BINARY), arguments);
+    if (during) during();
+    EXPECT_TRUE(tool.waitForFinished(30000));
+    const QJsonObject report = QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
+    return {tool.exitCode(), report[QStringLiteral("ports")].toArray()[0].toObject()};
   }
   // Empty when nothing was said, so a missing message fails the check
   // instead of the test run.
@@ -558,6 +579,46 @@ TEST_F(ParameterPageOverPty, SchemesAreSavedAndLoadedThroughThePage) {
   EXPECT_EQ(prompter.CountOf(SchemeFiles::kSaved), 1);
 }
 
+// A saved scheme as a Windows editor hands it back (UTF-8 with the mark,
+// LF): it loads, the page says once how it was read, and a save over it
+// writes the program's own file again, byte for byte. The same file in
+// UTF-16 is named for what it is.
+TEST_F(ParameterPageOverPty, AnEditorsUtf8CopyOfASchemeLoadsAndIsSavedBackAsTheProgramsOwn) {
+  Type(1051, QStringLiteral("1500"));
+  const QString saved = folder.path() + "/scheme.qnd";
+  prompter.fileAnswer = saved;
+  Click(CParameterForm::IDC_SAVE_SCHEME);
+  const std::string gbk = test::ReadBytes(QFile::encodeName(saved).toStdString());
+  const QString edited = folder.path() + "/edited.qnd";
+  ASSERT_TRUE(test::WriteBytes(QFile::encodeName(edited).toStdString(), test::Utf8Copy(gbk, {true, false})));
+
+  Type(1051, QStringLiteral("10"));
+  prompter.yesNoAnswer = true;
+  prompter.fileAnswer = edited;
+  Click(CParameterForm::IDC_LOAD_SCHEME);
+  ASSERT_GE(prompter.prompts.size(), 2u);
+  const auto& told = prompter.prompts[prompter.prompts.size() - 2];
+  EXPECT_EQ(told.text, QStringLiteral("“%1”是 UTF-8 编码的文本，已按 UTF-8 读取；本程序保存方案时用 GBK 编码").arg(edited));
+  EXPECT_EQ(told.icon, PromptIcon::Information);
+  EXPECT_EQ(prompter.CountOf(told.text), 1);  // said once
+  EXPECT_EQ(LastPrompt(), SchemeFiles::kReplaceQuestion);
+  EXPECT_EQ(Text(1051), QStringLiteral("1500"));
+
+  Click(CParameterForm::IDC_SAVE_SCHEME);
+  EXPECT_EQ(LastPrompt(), QStringLiteral("方案保存成功；“%1”原是 UTF-8 编码的文本，现已按本程序的 GBK 编码保存").arg(edited));
+  EXPECT_EQ(test::ReadBytes(QFile::encodeName(edited).toStdString()), gbk);
+
+  const QString utf16 = folder.path() + "/utf16.qnd";
+  ASSERT_TRUE(test::WriteBytes(QFile::encodeName(utf16).toStdString(), test::Recode("UTF-16", "GBK", gbk)));
+  Type(1051, QStringLiteral("10"));
+  prompter.fileAnswer = utf16;
+  Click(CParameterForm::IDC_LOAD_SCHEME);
+  EXPECT_EQ(LastPrompt(), QStringLiteral("“%1”既不是 GBK 也不是 UTF-8 编码的文本（也许是 UTF-16 或其他编码），"
+                                         "读不出其中的参数，参数未更改").arg(utf16));
+  EXPECT_EQ(prompter.prompts.back().icon, PromptIcon::Error);
+  EXPECT_EQ(Text(1051), QStringLiteral("10"));
+}
+
 // The command-line tool's backup is the page's "保存参数方案" after a read,
 // byte for byte, also over a file that holds more than a scheme.
 TEST_F(ParameterPageOverPty, TheCommandLineToolBacksUpTheSameFileAsThePage) {
@@ -622,6 +683,60 @@ TEST_F(ParameterPageOverPty, TheCommandLineToolRestoresWithThePagesCommands) {
   while (!byTool.empty() && (byTool.front() == "GVER" || byTool.front() == "GDTY")) byTool.erase(byTool.begin());
   EXPECT_EQ(byPage.size(), 36u);
   EXPECT_EQ(byTool, byPage);
+}
+
+// Whether a write changed the drive's rates is decided once for the page
+// and the tool: both warn once a baud command left, however the write
+// ended, and neither does when it ended before them.
+TEST_F(ParameterPageOverPty, ThePageAndTheToolAgreeWhetherAWriteChangedTheRates) {
+  const QString path = folder.path() + "/rates.qnd";
+  ASSERT_TRUE(ReadAll());  // values the drive takes
+  prompter.fileAnswer = path;
+  Click(CParameterForm::IDC_SAVE_SCHEME);
+  ASSERT_EQ(LastPrompt(), QStringLiteral("方案保存成功"));
+  // The baud commands leave, but the drive answers nothing from the
+  // homing switch on.
+  for (const char* mnemonic : {"SPOF", "SOV", "SOP", "SORG", "BAUD", "SCBD"}) drive.SetSilentFor(mnemonic, true);
+  Click(CParameterForm::IDC_CHANGE_BAUD);
+  Click(CParameterForm::IDC_WRITE);
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(Result(), QStringLiteral("参数写入完成：38/38"));
+  EXPECT_EQ(LastPrompt(), CBasicParam::kBaudWarning);
+  EXPECT_FALSE(Checked(CParameterForm::IDC_CHANGE_BAUD));
+
+  // The link goes while the write is under way.
+  Click(CParameterForm::IDC_CHANGE_BAUD);
+  const std::size_t before = drive.CommandCount();
+  const std::size_t prompts = prompter.prompts.size();
+  Click(CParameterForm::IDC_WRITE);
+  ASSERT_TRUE(WaitUntil([&] { return drive.CommandCount() >= before + 12; }, 10s));
+  engine.StopReceiveThread();
+  engine.ClosePort();
+  ASSERT_TRUE(Idle(20s));
+  EXPECT_TRUE(Result().startsWith(QStringLiteral("参数写入未完成"))) << Result().toStdString();
+  EXPECT_EQ(prompter.prompts.size(), prompts + 1);
+  EXPECT_NE(LastPrompt(), CBasicParam::kBaudWarning);
+  EXPECT_TRUE(Checked(CParameterForm::IDC_CHANGE_BAUD));
+
+  // The tool on the same two kinds of write.
+  const auto [quietTail, quietPort] = RunToolForJson(drive.SlavePath(), {QStringLiteral("restore"), path, QStringLiteral("--change-baud")});
+  EXPECT_EQ(quietTail, 3);  // the drive stopped answering
+  EXPECT_EQ(quietPort[QStringLiteral("sent")].toArray().size(), 38);
+  EXPECT_TRUE(quietPort[QStringLiteral("baudChanged")].toBool());
+
+  sim::VirtualDrive vanishing;
+  std::string error;
+  ASSERT_TRUE(vanishing.Start(&error)) << error;
+  const auto [gone, gonePort] =
+      RunToolForJson(vanishing.SlavePath(), {QStringLiteral("restore"), path, QStringLiteral("--change-baud")}, [&] {
+        // Identification, then twelve commands of the write.
+        ASSERT_TRUE(WaitUntil([&] { return vanishing.CommandCount() >= 14; }, 10s));
+        vanishing.ClosePort();
+      });
+  EXPECT_EQ(gone, 3);
+  EXPECT_LT(gonePort[QStringLiteral("sent")].toArray().size(), 36);
+  EXPECT_FALSE(gonePort[QStringLiteral("baudChanged")].toBool());
+  vanishing.Stop();
 }
 
 TEST_F(ParameterPageOverPty, HintsNamesAndIdsAreWhereScreenReadersAndDriversLookForThem) {
