@@ -42,6 +42,7 @@ std::optional<QString> StepController::Start(const StepTestSetup& setup, const S
   m_pollPeriodMs.reset();
   // A single step goes out as it always did; repeated ones on a quiet line.
   m_test.SetRestAfterReturn(!LastRepetition());
+  m_test.SetRestBeforeStep(setup.repetitions > 1);
   m_test.SetStepGate(setup.repetitions > 1 ? std::function<bool()>([this] { return StepGate(); }) : nullptr);
   Tell([](StepObserver& o) { o.OnStepStarted(); });
   return std::nullopt;
@@ -72,7 +73,10 @@ void StepController::OnSample(const StepSample& sample) {
 void StepController::Date(const StepSample& sample) {
   m_clock.Sent(sample.polledAt, sample.pollBytes);
   if (Stamped(sample.answeredAt)) m_clock.Answered(sample.polledAt, sample.answeredAt);
-  if (m_repetition == 0) m_pollTimes.push_back(Ms(sample.polledAt.time_since_epoch()));
+  // The rhythm the repetitions are shifted against is the one after a
+  // step, once the polls run again from a quiet line.
+  if (m_repetition == 0 && m_stepSentAt && sample.polledAt > *m_stepSentAt)
+    m_pollTimes.push_back(Ms(sample.polledAt.time_since_epoch()));
 }
 
 void StepController::Tick(std::uint32_t now) { Handle(m_test.Tick(now), now); }

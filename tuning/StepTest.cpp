@@ -1,5 +1,6 @@
 #include "tuning/StepTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -68,7 +69,7 @@ std::optional<QString> StepTest::Start(const StepTestSetup& setup, const StepTes
   if (std::optional<QString> refusal = Check(setup, conditions)) return refusal;
   m_setup = setup;
   m_conditions = conditions;
-  m_restAfterReturn = false;
+  m_restAfterReturn = m_restBeforeStep = false;
   Begin(now);
   return std::nullopt;
 }
@@ -81,6 +82,7 @@ void StepTest::Begin(std::uint32_t now) {
   m_phase = StepPhase::PreStep;
   m_start = m_lastHeard = now;
   m_stepAt = m_returnAt = 0;
+  m_atGate = false;
   m_target.reset();
   m_samples.clear();
   m_afterReturn.clear();
@@ -96,7 +98,7 @@ StepEvent StepTest::OnSample(double value, std::uint32_t tick, std::optional<Lin
   m_lastHeard = tick;
   if (const std::optional<double> speed = Speed(list); speed && std::abs(*speed) > OverspeedLimit())
     return Overspeed(*speed);
-  if (m_phase == StepPhase::Settling) return OnRestSample(value, sinceStart);
+  if (m_phase == StepPhase::Settling) return OnRestSample(sinceStart);
   return RecordingWhole(sinceStart) ? SendReturn(tick) : StepEvent::None;
 }
 
@@ -114,26 +116,27 @@ bool StepTest::Keep(std::vector<StampedValue>& list, const StampedValue& sample)
   return true;
 }
 
-StepEvent StepTest::OnRestSample(double value, std::uint32_t sinceStart) {
+StepEvent StepTest::OnRestSample(std::uint32_t sinceStart) {
   // The way back takes about as long as the way out did.
-  if (sinceStart - m_returnAt < PostStepMs()) return StepEvent::None;
+  if (sinceStart - m_returnAt < PostStepMs() || !AtRest(m_afterReturn, sinceStart)) return StepEvent::None;
+  m_phase = StepPhase::Done;
+  return StepEvent::Finished;
+}
+
+bool StepTest::AtRest(const std::vector<StampedValue>& samples, std::uint32_t sinceStart) const {
   const std::uint32_t from = sinceStart >= kRestWindowMs ? sinceStart - kRestWindowMs : 0;
-  double low = value;
-  double high = value;
+  double low = std::numeric_limits<double>::max();
+  double high = std::numeric_limits<double>::lowest();
   int count = 0;
-  for (auto s = m_afterReturn.rbegin(); s != m_afterReturn.rend() && s->sinceStart >= from; ++s) {
+  for (auto s = samples.rbegin(); s != samples.rend() && s->sinceStart >= from; ++s) {
     low = std::min(low, s->value);
     high = std::max(high, s->value);
     ++count;
   }
-  // A few samples at least, so two that happen to agree are not a rest; a
-  // speed comes to rest where it started, a position wherever it stops.
-  const double band = kRestBand * std::abs(static_cast<double>(m_setup.size));
-  if (count < 3 || high - low > band) return StepEvent::None;
-  if (m_setup.kind == StepKind::SpeedStep && std::abs((low + high) / 2 - MeanBeforeStep()) > band)
-    return StepEvent::None;
-  m_phase = StepPhase::Done;
-  return StepEvent::Finished;
+  // A few samples at least, so two that happen to agree are not a rest.
+  // Where it rests is not asked: a loop's integral may creep back for a
+  // long while, and the merge takes each repetition onto the first's level.
+  return count >= 3 && high - low <= kRestBand * std::abs(static_cast<double>(m_setup.size));
 }
 
 StepEvent StepTest::Tick(std::uint32_t now) {
@@ -146,7 +149,11 @@ StepEvent StepTest::Tick(std::uint32_t now) {
   const std::uint32_t sinceStart = now - m_start;
   switch (m_phase) {
     case StepPhase::PreStep:
-      return StepDue(sinceStart) ? SendStep(now) : StepEvent::None;
+      if (StepDue(sinceStart)) return SendStep(now);
+      // A repeated step starts from rest, and waits for it no longer than
+      // for the rest after a return.
+      if (!m_restBeforeStep || sinceStart < PreStepMs(m_setup) + kRestLimitMs) return StepEvent::None;
+      return StopAndEnd(StepEnd::NotSettled, QStringLiteral("阶跃前 %1 ms 电机仍未静止").arg(sinceStart));
     case StepPhase::Settling:
       if (sinceStart - m_returnAt < PostStepMs() + kRestLimitMs) return StepEvent::None;
       return StopAndEnd(StepEnd::NotSettled, QStringLiteral("返回后 %1 ms 电机仍未静止").arg(sinceStart - m_returnAt));
@@ -161,7 +168,12 @@ bool StepTest::StepDue(std::uint32_t sinceStart) {
   // The figures and a move's target need the level before the step, so
   // the step waits for at least one sample.
   if (sinceStart < PreStepMs(m_setup) || m_samples.empty()) return false;
-  return !m_stepGate || m_stepGate();
+  // Once at the gate, the rest is not asked again: the gate may hold the
+  // samples back while it waits.
+  if (m_restBeforeStep && !m_atGate && !AtRest(m_samples, sinceStart)) return false;
+  if (!m_stepGate) return true;
+  m_atGate = true;
+  return m_stepGate();
 }
 
 double StepTest::OverspeedLimit() const { return kOverspeedFactor * m_conditions.maxSpeed; }
@@ -192,6 +204,14 @@ StepEvent StepTest::SendStep(std::uint32_t now) {
     return StepEvent::Aborted;
   }
   m_stepAt = now - m_start;
+  // A step that waited for rest keeps only the share before it, so the
+  // level it starts from is the rest, not the way there.
+  if (m_restBeforeStep) {
+    const std::uint32_t keepFrom = m_stepAt >= PreStepMs(m_setup) ? m_stepAt - PreStepMs(m_setup) : 0;
+    const auto old = std::find_if(m_samples.begin(), m_samples.end(),
+                                  [&](const StampedValue& v) { return v.sinceStart >= keepFrom; });
+    m_samples.erase(m_samples.begin(), std::min(old, m_samples.end() - 1));
+  }
   m_target = m_setup.kind == StepKind::SpeedStep ? static_cast<double>(m_setup.size)
                                                  : MeanBeforeStep() + static_cast<double>(m_setup.size);
   m_phase = StepPhase::Recording;

@@ -13,7 +13,8 @@
 // One StepTest is one repetition of a run. When more follow, it waits
 // after the return until the motor has come back to rest (watching it as
 // closely as during the recording) before it counts as done, and
-// Continue() starts the next repetition from there.
+// Continue() starts the next repetition from there; in a repeated run
+// the step itself also waits for the motor to rest.
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -75,9 +76,9 @@ class StepTest {
   static constexpr std::uint32_t kMaxRepetitions = 16;
   // After the return, the motor counts as at rest once it has had the
   // recording's length after the step to come back and the newest samples
-  // over kRestWindowMs lie within kRestBand of the step of each other (a
-  // speed also of where it started); it has kRestLimitMs more before the
-  // run gives up on it.
+  // over kRestWindowMs lie within kRestBand of the step of each other; it
+  // has kRestLimitMs more before the run gives up on it. A repeated step
+  // waits for the same rest before it goes out.
   static constexpr std::uint32_t kRestWindowMs = 60;
   static constexpr double kRestBand = 0.02;
   static constexpr std::uint32_t kRestLimitMs = 5000;
@@ -98,6 +99,9 @@ class StepTest {
   // Whether, after the return, the repetition waits for the motor to
   // come to rest: set when another repetition follows.
   void SetRestAfterReturn(bool rest) { m_restAfterReturn = rest; }
+  // Whether the step waits for the motor to rest before it goes out: in a
+  // repeated run, where every repetition must start from the same rest.
+  void SetRestBeforeStep(bool rest) { m_restBeforeStep = rest; }
   // Asked once the step is due; the step waits while it says no (a
   // repeated step waits for a quiet line).
   void SetStepGate(std::function<bool()> ready) { m_stepGate = std::move(ready); }
@@ -149,7 +153,10 @@ class StepTest {
   StepEvent SendStep(std::uint32_t now);
   StepEvent SendReturn(std::uint32_t now);
   StepEvent StopAndEnd(StepEnd cause, const QString& reason);
-  StepEvent OnRestSample(double value, std::uint32_t sinceStart);
+  StepEvent OnRestSample(std::uint32_t sinceStart);
+  // The newest kRestWindowMs of `samples` lie within kRestBand of the step
+  // of each other.
+  bool AtRest(const std::vector<StampedValue>& samples, std::uint32_t sinceStart) const;
   // Whether the step goes out now: the pre-step share is over, the level
   // before it is known and the gate lets it pass.
   bool StepDue(std::uint32_t sinceStart);
@@ -172,6 +179,8 @@ class StepTest {
   std::optional<double> m_target;
   std::vector<StampedValue> m_samples;
   bool m_restAfterReturn = false;
+  bool m_restBeforeStep = false;
+  bool m_atGate = false;  // the step has been asked through the gate
   std::function<bool()> m_stepGate;
   std::uint32_t m_returnAt = 0;  // ms from the start
   // The samples since the return, for the rest and overspeed watches.

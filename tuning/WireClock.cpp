@@ -35,13 +35,19 @@ std::optional<LinkInstant> WireClock::Arrival(LinkInstant sentAt) const {
 }
 
 void WireClock::Answered(LinkInstant sentAt, LinkInstant arrivedAt) {
+  if (!m_lineTimed) return;
   const std::optional<LinkInstant> reached = Arrival(sentAt);
-  if (reached && *reached > arrivedAt) m_lineTimed = false;
+  if (!reached) return;
+  // One answer paired with the wrong question (a late one from before) is
+  // not a fast line; on a fast line nearly every answer is early.
+  (*reached > arrivedAt ? m_early : m_inTime) += 1;
+  if (m_early >= kEarlyAnswers && m_early > m_inTime) m_lineTimed = false;
 }
 
 void WireClock::Clear() {
   m_sends.clear();
   m_lineTimed = true;
+  m_early = m_inTime = 0;
 }
 
 }  // namespace zembra

@@ -9,9 +9,10 @@
 // is dated on the chain of every one sent before it.
 //
 // A line that is faster than its baud (a pseudo-terminal to a drive that
-// keeps no line timing) gives itself away: an answer comes back before the
-// question could have reached the drive. From then on the clock counts no
-// time on the line at all, rather than a queue that grows without end.
+// keeps no line timing) gives itself away: its answers come back before
+// the questions could have reached the drive. Once most have, the clock
+// counts no time on the line at all, rather than a queue that grows
+// without end.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -41,7 +42,7 @@ class WireClock {
   std::optional<LinkInstant> Arrival(LinkInstant sentAt) const;
   // The answer to the command sent at `sentAt` arrived at `arrivedAt`.
   void Answered(LinkInstant sentAt, LinkInstant arrivedAt);
-  // False once an answer showed the line faster than its baud.
+  // False once the answers showed the line faster than its baud.
   bool LineTimed() const { return m_lineTimed; }
   void Clear();
   std::size_t Size() const { return m_sends.size(); }
@@ -54,8 +55,12 @@ class WireClock {
   };
   void Chain(std::size_t from);
 
+  static constexpr int kEarlyAnswers = 3;
+
   WireTime m_wireTime;
   bool m_lineTimed = true;
+  int m_early = 0;   // answers that came before their question could arrive
+  int m_inTime = 0;
   std::vector<Send> m_sends;  // by send time
 };
 

@@ -167,9 +167,13 @@ TEST(StepController, TheLinkIsHeldExactlyWhileARunGoesOnWhateverEndsIt) {
   controller.AddObserver(&recorder);
   int started = 0;
   std::uint32_t t = 0;
+  // Interruptions are drawn ten times less often than starts: a run lasts
+  // a hundred actions or more, and with every action as likely to end it as
+  // to start one, whole seeds went by without a single run finishing.
   for (int action = 0; action < 20000; ++action) {
     t += rng() % 7;
-    switch (rng() % 40) {
+    const unsigned draw = rng() % 400;
+    switch (draw < 10 ? 0u : draw < 13 ? draw - 9 : 4u) {
       case 0: {
         link.holdResult = rng() % 5 == 0 ? SendResult::Busy : SendResult::Sent;
         link.refuse.clear();

@@ -113,17 +113,25 @@ TEST(WireClock, DatesEachCommandOnTheChainOfTheBytesBeforeItInWhateverOrderItLea
   }
 }
 
-TEST(WireClock, ALineFasterThanItsBaudIsDatedAtTheSendTimes) {
+TEST(WireClock, ALineFasterThanItsBaudIsDatedAtTheSendTimesButOneStrayAnswerIsNotSuchALine) {
   WireClock clock([](std::size_t bytes) { return microseconds(1042 * static_cast<std::int64_t>(bytes)); });
-  clock.Sent(At(0), 3);
-  clock.Answered(At(0), At(8000));  // later than the bytes could arrive: a real line
+  std::int64_t t = 0;
+  // A real line: each answer later than its question could arrive, but
+  // one answer paired with the wrong question (a late one from before).
+  for (int i = 0; i < 10; ++i, t += 10000) {
+    clock.Sent(At(t), 3);
+    clock.Answered(At(t), At(t + (i == 0 ? 200 : 8000)));
+  }
   EXPECT_TRUE(clock.LineTimed());
-  EXPECT_EQ(clock.Arrival(At(0)), At(3126));
-  clock.Sent(At(500), 3);
-  clock.Answered(At(500), At(700));  // an answer before the question could arrive
+  EXPECT_EQ(clock.Arrival(At(10000)), At(13126));
+  // A pseudo-terminal: the answers come back at once, every one of them.
+  clock.Clear();
+  for (int i = 0; i < 5; ++i, t += 500) {
+    clock.Sent(At(t), 3);
+    clock.Answered(At(t), At(t + 150));
+  }
   EXPECT_FALSE(clock.LineTimed());
-  EXPECT_EQ(clock.Arrival(At(0)), At(0));
-  EXPECT_EQ(clock.Arrival(At(500)), At(500));
+  EXPECT_EQ(clock.Arrival(At(t - 500)), At(t - 500));
   clock.Clear();
   EXPECT_TRUE(clock.LineTimed());
 }
@@ -204,6 +212,8 @@ class SimulatedLine : public StepLink {
   }
 
   bool held = false;
+  double vibration = 0.0;
+  bool shakeFromStart = false;
   std::string refuse;
   std::vector<std::string> sent;
   std::vector<std::int64_t> commandTimes;  // when each command reached the drive
@@ -225,7 +235,11 @@ class SimulatedLine : public StepLink {
     m_lastRead = read;
     const std::int64_t answer = std::max(read + kTurnaroundUs, m_rxFree) + Bytes(6);
     m_rxFree = answer;
-    m_inFlight = Poll{m_now, answer, Speed(read)};
+    // With `vibration`, a motor sent back to standstill reads that much
+    // off either way, by turns, and never comes to rest.
+    m_shake = -m_shake;
+    const bool back = m_toward == 0.0 && (!commandTimes.empty() || shakeFromStart);
+    m_inFlight = Poll{m_now, answer, Speed(read) + (back ? vibration * m_shake : 0.0)};
   }
 
   StepController* m_controller = nullptr;
@@ -239,6 +253,7 @@ class SimulatedLine : public StepLink {
   std::optional<Poll> m_inFlight;
   std::optional<std::int64_t> m_nextPoll;
   std::optional<std::int64_t> m_lastRead;
+  double m_shake = 1.0;
   double m_from = 0.0;
   double m_toward = 0.0;
   std::int64_t m_since = 0;
@@ -271,11 +286,14 @@ struct RunResult {
   std::vector<std::string> sent;
 };
 
-RunResult RunSteps(std::mt19937& rng, std::int64_t byteUs, double tau, StepTestSetup setup, std::string refuse = {}) {
+RunResult RunSteps(std::mt19937& rng, std::int64_t byteUs, double tau, StepTestSetup setup, std::string refuse = {},
+                   double vibration = 0.0, bool shakeFromStart = false) {
   SimulatedLine line(rng, byteUs, tau);
   StepController controller(line);
   line.Serve(controller);
   line.refuse = std::move(refuse);
+  line.vibration = vibration;
+  line.shakeFromStart = shakeFromStart;
   RunResult run;
   controller.AddObserver(&run.outcome);
   EXPECT_FALSE(controller.Start(setup, Ready(), 5000));
@@ -351,13 +369,21 @@ TEST(RepeatedSteps, EachRepetitionWaitsForRestAndOneThatGoesWrongEndsTheRun) {
     }
   }
   {
-    // A motor still turning long after the return is not at rest, however
-    // slowly its speed changes: the run gives up on it and stops it.
-    const RunResult r = RunSteps(rng, 521, 3000.0, {StepKind::SpeedStep, 500, 3000, 20, 2});
+    // A motor that shakes after the return never comes to rest: the run
+    // gives up on it and stops it.
+    const RunResult r = RunSteps(rng, 521, 5.0, {StepKind::SpeedStep, 500, 150, 20, 2}, {}, 20.0);
     EXPECT_EQ(r.outcome.cause, StepEnd::NotSettled);
     EXPECT_FALSE(r.outcome.run);
-    EXPECT_TRUE(r.outcome.trouble.contains(QStringLiteral("电机仍未静止"))) << r.outcome.trouble.toStdString();
+    EXPECT_TRUE(r.outcome.trouble.contains(QStringLiteral("返回后"))) << r.outcome.trouble.toStdString();
     EXPECT_EQ(r.sent, (std::vector<std::string>{"V500\r", "V0\r", "V0\r"}));
+  }
+  {
+    // A repeated run does not step from a motor that is not at rest: it
+    // waits, and gives up as it would after a return.
+    const RunResult r = RunSteps(rng, 521, 5.0, {StepKind::SpeedStep, 500, 150, 20, 2}, {}, 20.0, true);
+    EXPECT_EQ(r.outcome.cause, StepEnd::NotSettled);
+    EXPECT_TRUE(r.outcome.trouble.contains(QStringLiteral("阶跃前"))) << r.outcome.trouble.toStdString();
+    EXPECT_EQ(r.sent, (std::vector<std::string>{"V0\r"}));
   }
   {
     // The first repetition's return cannot go out: the run ends there,
