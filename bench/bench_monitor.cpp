@@ -111,6 +111,9 @@ class PaintWatch : public QObject {
   }
 };
 
+// A real drive's time from a command's last byte to its reply's first.
+constexpr std::chrono::microseconds kTurnaround{1000};
+
 struct RunningProgram {
   explicit RunningProgram(int baud = 9600) : drive(Options(baud, wireBytesOut)) {
     Profile::UseFolderForTests(folder.path());
@@ -138,6 +141,7 @@ struct RunningProgram {
     sim::VirtualDrive::Options options;
     options.wireTiming = true;
     options.baud = baud;
+    options.turnaround = kTurnaround;
     // The drive's log shows each reply escaped: one byte per character or
     // escape ("\\r", "\\xHH").
     options.log = [&bytesOut](const std::string& line) {
@@ -222,9 +226,8 @@ void OneSampleAndPollRate(int seconds) {
 
 // Fast sampling against a drive on a line of `baud` with wire timing: the
 // polls per second beside the line's ceiling (each exchange carries the
-// command's and the reply's bytes at ten bits each; the virtual drive
-// answers without a turnaround of its own), and the GUI's event latency
-// while it runs.
+// command's and the reply's bytes at ten bits each, and the drive's 1 ms
+// turnaround), and the GUI's event latency while it runs.
 void FastSampling(int baud, int seconds) {
   RunningProgram program(baud);
   if (!program.StartMonitoring(true)) {
@@ -246,11 +249,12 @@ void FastSampling(int baud, int seconds) {
   const double replyBytes = polls ? static_cast<double>(program.wireBytesOut - bytesBefore) / polls : 0.0;
   const double commandBytes = 3.0;  // "GV\r"
   const double exchangeBytes = commandBytes + replyBytes;
-  const double ceiling = exchangeBytes > 0 ? baud / (10.0 * exchangeBytes) : 0.0;
+  const double exchangeS = exchangeBytes * 10.0 / baud + std::chrono::duration<double>(kTurnaround).count();
+  const double ceiling = exchangeBytes > 0 ? 1.0 / exchangeS : 0.0;
   const std::string what = "Fast sampling at " + std::to_string(baud) + " baud for " + std::to_string(seconds) + " s";
   Print({what + ": polls per second", Fixed(rate, 1),
-         Fixed(ceiling, 1) + " (the line, " + Fixed(exchangeBytes, 1) + " bytes an exchange)",
-         Fixed(rate / ceiling, 3), "≥ 0.9", rate >= 0.9 * ceiling});
+         Fixed(ceiling, 1) + " (the line, " + Fixed(exchangeBytes, 1) + " bytes and 1 ms an exchange)",
+         Fixed(rate / ceiling, 3), "≥ 0.97", rate >= 0.97 * ceiling});
   const double p99 = Percentile(probe.latencies, 99);
   Print({what + ": GUI event latency p99", Fixed(p99, 1, " ms"), "—", "—", "< 50 ms", p99 < 50});
 }

@@ -116,44 +116,55 @@ void TransactionEngine::WakeReceiveThread() {
 }
 
 void TransactionEngine::ReceiveThreadProc() {
-  std::string bytes;
-  int lostFd = -1;  // a descriptor that hung up is not waited on again
-  bool waitFailing = false;
-  while (m_rxRun.load()) {
-    pollfd fds[2];
-    fds[0] = {m_wakeFd, POLLIN, 0};
-    int count = 1;
-    int portFd = m_port.PollDescriptor();
-    if (portFd >= 0 && portFd != lostFd) fds[count++] = {portFd, POLLIN, 0};
-    // Chained polls ask again by themselves when an answer is overdue.
-    const int waitMs = ChainWaitMs();
-    int r = m_poll ? m_poll(fds, static_cast<::nfds_t>(count), waitMs)
-                   : ::poll(fds, static_cast<::nfds_t>(count), waitMs);
-    if (r == 0) {
-      ChainOverdue();
-      continue;
-    }
-    if (r < 0) {
-      const int error = errno;
-      if (error != EINTR) WaitFailed(error, portFd, lostFd, waitFailing);
-      continue;
-    }
-    waitFailing = false;
-    // Taken before the read: the bytes were there when poll() woke.
-    const LinkInstant woke = LinkNow();
-    if (m_stopRx.load()) return;
-    if (fds[0].revents & POLLIN) {
-      std::uint64_t drained;
-      [[maybe_unused]] ssize_t n = ::read(m_wakeFd, &drained, sizeof drained);
-      // Woken by an open or a close: the descriptor may be new.
-      if (m_portChanged.exchange(false)) lostFd = -1;
-    }
-    if (count < 2 || fds[1].revents == 0) continue;
-    if (!ReadPort(fds[1].revents, woke, bytes)) lostFd = portFd;
-    // Bytes that answer nothing (noise, sampling frames) must not keep an
-    // overdue poll from being asked again.
-    ChainOverdue();
+  ReceiveLoop loop;
+  while (m_rxRun.load())
+    if (!ReceiveOnce(loop)) return;
+}
+
+int TransactionEngine::WaitSet(pollfd (&fds)[2], int portFd, int lostFd) const {
+  fds[0] = {m_wakeFd, POLLIN, 0};
+  if (portFd < 0 || portFd == lostFd) return 1;
+  fds[1] = {portFd, POLLIN, 0};
+  return 2;
+}
+
+bool TransactionEngine::ReceiveOnce(ReceiveLoop& loop) {
+  pollfd fds[2];
+  const int portFd = m_port.PollDescriptor();
+  const int count = WaitSet(fds, portFd, loop.lostFd);
+  // Chained polls ask again by themselves when an answer is overdue.
+  const int waitMs = ChainWaitMs();
+  const int r = m_poll ? m_poll(fds, static_cast<::nfds_t>(count), waitMs)
+                       : ::poll(fds, static_cast<::nfds_t>(count), waitMs);
+  if (NothingToRead(r, portFd, loop)) return true;
+  // Taken before the read: the bytes were there when poll() woke.
+  const LinkInstant woke = LinkNow();
+  if (m_stopRx.load()) return false;
+  if (fds[0].revents & POLLIN) DrainWake(loop);
+  if (count < 2 || fds[1].revents == 0) return true;
+  if (!ReadPort(fds[1].revents, woke, loop.bytes)) loop.lostFd = portFd;
+  // Bytes that answer nothing (noise, sampling frames) must not keep an
+  // overdue poll from being asked again.
+  ChainOverdue();
+  return true;
+}
+
+void TransactionEngine::DrainWake(ReceiveLoop& loop) {
+  std::uint64_t drained;
+  [[maybe_unused]] ssize_t n = ::read(m_wakeFd, &drained, sizeof drained);
+  // Woken by an open or a close: the descriptor may be new.
+  if (m_portChanged.exchange(false)) loop.lostFd = -1;
+}
+
+bool TransactionEngine::NothingToRead(int result, int portFd, ReceiveLoop& loop) {
+  if (result > 0) {
+    loop.waitFailing = false;
+    return false;
   }
+  const int error = errno;
+  if (result == 0) ChainOverdue();
+  if (result < 0 && error != EINTR) WaitFailed(error, portFd, loop.lostFd, loop.waitFailing);
+  return true;
 }
 
 void TransactionEngine::WaitFailed(int error, int portFd, int& lostFd, bool& waitFailing) {

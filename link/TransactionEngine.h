@@ -132,7 +132,23 @@ class TransactionEngine {
   // time-out never releases a wait that another window has since started.
   void ReleaseWaitOf(HWND hwnd);
 
+  // What the receive thread carries from one wait to the next.
+  struct ReceiveLoop {
+    std::string bytes;
+    int lostFd = -1;  // a descriptor that hung up is not waited on again
+    bool waitFailing = false;
+  };
   void ReceiveThreadProc();
+  // One wait and what it brought; false when the thread is to end.
+  bool ReceiveOnce(ReceiveLoop& loop);
+  // The descriptors to wait on: the wake-up, and the port unless it hung
+  // up; how many.
+  int WaitSet(pollfd (&fds)[2], int portFd, int lostFd) const;
+  // Takes the wake-up; after an open or a close the port is waited on again.
+  void DrainWake(ReceiveLoop& loop);
+  // A wait that brought nothing to read (`result` of poll() <= 0): an
+  // overdue chained poll is asked again, a failed wait handled. True then.
+  bool NothingToRead(int result, int portFd, ReceiveLoop& loop);
   // The receive thread's wait failed with `error`.
   void WaitFailed(int error, int portFd, int& lostFd, bool& waitFailing);
   // Reads what the port has and delivers its frames; false when the port
