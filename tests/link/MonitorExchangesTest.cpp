@@ -115,7 +115,9 @@ TEST(MonitorExchanges, ChainedPollsKeepOneExchangeOnTheLineThroughWholeSessions)
       } else if (what == 8 && m.Chaining()) {
         // A pause: nothing follows the answers; the line falls quiet once
         // they are in, and the chain starts again the way the engine does.
-        EXPECT_FALSE(m.Quiet(At(now)));
+        // Chaining, the line is never quiet, however long ago the newest
+        // went: the chain asks again by itself.
+        EXPECT_FALSE(m.Quiet(At(now + 1000)));
         m.Unchain();
         EXPECT_FALSE(m.Next());
         EXPECT_FALSE(m.Deadline());
