@@ -284,5 +284,8 @@ def run(bindir, baud, seconds, write):
 
 if __name__ == "__main__":
     bindir, seconds = sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 60
-    run(bindir, 9600, seconds, True)
-    run(bindir, 19200, seconds, False)
+    for baud, write in ((9600, True), (19200, False)):
+        try:
+            run(bindir, baud, seconds, write)
+        except Exception as error:  # a row that could not run is a missed goal, not a silent gap
+            row("zembra --port at %d baud" % baud, "could not run: %s" % error, "—", "—", "", False)
