@@ -5,13 +5,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/ControlTags.h"
+
 namespace zembra {
 
 AboutDialog::AboutDialog(const QString& versionText, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("伺服运控管理系统"));
-  setObjectName(QStringLiteral("idc_%1").arg(kDialogId));
-  setAccessibleName(windowTitle());
-  setAccessibleDescription(objectName());
+  Tag(this, kDialogId, windowTitle());
 
   auto* layout = new QVBoxLayout(this);
   auto* title = new QLabel(QStringLiteral("伺服运控管理系统 %1 版").arg(versionText), this);
@@ -25,9 +25,7 @@ AboutDialog::AboutDialog(const QString& versionText, QWidget* parent) : QDialog(
   // it (should it ever be shown) opens the address with the desktop.
   const QString address = QString::fromLatin1(kWebAddress);
   auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(address), this);
-  link->setObjectName(QStringLiteral("idc_%1").arg(kLinkId));
-  link->setAccessibleName(address);
-  link->setAccessibleDescription(link->objectName());
+  Tag(link, kLinkId, address);
   link->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255); text-decoration: underline;"));
   link->setCursor(Qt::PointingHandCursor);
   link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);

@@ -2,14 +2,32 @@
 
 #include "app/DebugSwitches.h"
 
+#include <string>
+#include <vector>
+
+#include "sim/DriveOptionParser.h"
+
 namespace zembra {
 
 CommandLineOptions CommandLineOptions::Parse(const QStringList& arguments) {
   CommandLineOptions options;
   options.debugMode = DebugSwitches::Scan(arguments.join(QLatin1Char(' ')));
+  std::vector<std::string> args;
+  for (const QString& a : arguments) args.push_back(a.toStdString());
+  QString driveOption;  // the first option for the virtual drive, if any
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
-    if (a == QLatin1String("--simulate")) {
+    std::size_t index = static_cast<std::size_t>(i);
+    std::string driveError;
+    const auto match = sim::DriveOptionParser::Take(args, index, options.simulatedDrive, &driveError);
+    if (match == sim::DriveOptionParser::Match::Invalid) {
+      options.error = QString::fromStdString(driveError);
+      return options;
+    }
+    if (match == sim::DriveOptionParser::Match::Taken) {
+      if (driveOption.isEmpty()) driveOption = a.section(QLatin1Char('='), 0, 0);
+      i = static_cast<qsizetype>(index);
+    } else if (a == QLatin1String("--simulate")) {
       options.simulate = true;
     } else if (a == QLatin1String("--port")) {
       if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
@@ -38,6 +56,8 @@ CommandLineOptions CommandLineOptions::Parse(const QStringList& arguments) {
   }
   if (options.simulate && !options.portOverride.isEmpty())
     options.error = QStringLiteral("--simulate 和 --port 不能同时使用");
+  else if (!options.simulate && !driveOption.isEmpty())
+    options.error = QStringLiteral("%1 只能与 --simulate 一起使用").arg(driveOption);
   return options;
 }
 
@@ -48,10 +68,12 @@ QString CommandLineOptions::HelpText() {
       "\n"
       "  --port 路径   本次运行使用串口设备“路径”，而不是保存的COM口\n"
       "                （除非在程序中更改通讯参数设置，否则不保存任何内容）\n"
-      "  --simulate    启动内置虚拟驱动器并与之连接\n"
+      "  --simulate    启动内置虚拟驱动器并与之连接；它另接受以下选项：\n"
+      "%1"
       "  /XRBLNOQ, /J  调试模式：没有驱动器也按已连接处理\n"
       "  --version     显示版本和所用的版本文件\n"
-      "  --help        显示本说明\n");
+      "  --help        显示本说明\n")
+      .arg(QString::fromStdString(sim::DriveOptionParser::Help()).replace(QStringLiteral("  --"), QStringLiteral("    --")));
 }
 
 }  // namespace zembra

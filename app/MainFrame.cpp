@@ -19,6 +19,7 @@
 #include "app/ZembraSheetView.h"
 #include "common/VersionTitle.h"
 #include "console/ZembraEditView.h"
+#include "platform/ControlTags.h"
 #include "platform/Prompter.h"
 #include "platform/WindowMessages.h"
 #include "statuspanel/StatusPanel.h"
@@ -73,7 +74,7 @@ void CMainFrame::BuildMenu() {
   bar->setAccessibleName(QStringLiteral("菜单"));
   auto add = [this](QMenu* menu, const QString& text, int id, void (CMainFrame::*slot)()) {
     QAction* action = menu->addAction(text);
-    action->setObjectName(QStringLiteral("idc_%1").arg(id));
+    action->setObjectName(ControlIdName(id));
     connect(action, &QAction::triggered, this, slot);
     return action;
   };
@@ -81,7 +82,7 @@ void CMainFrame::BuildMenu() {
   add(file, QStringLiteral("打开文件"), ID_FILE_OPEN_TEXT, &CMainFrame::OnOpenTextFile);
   file->addSeparator();
   QAction* exit = file->addAction(QStringLiteral("退出(&X)"));
-  exit->setObjectName(QStringLiteral("idc_%1").arg(ID_APP_EXIT));
+  exit->setObjectName(ControlIdName(ID_APP_EXIT));
   connect(exit, &QAction::triggered, this, &QWidget::close);
   QMenu* config = bar->addMenu(QStringLiteral("配置(&C)"));
   add(config, QStringLiteral("通讯参数设置(&N)"), ID_SERIAL_SETTINGS, &CMainFrame::OnSerialSettings);
@@ -95,7 +96,7 @@ void CMainFrame::BuildStatusBar() {
   // Four panes, the first one empty; the progress texts go to the third.
   // The bar stays hidden: nothing in the menu shows it.
   QStatusBar* bar = statusBar();
-  bar->setObjectName(QStringLiteral("idc_59393"));
+  bar->setObjectName(ControlIdName(IDW_STATUS_BAR));
   bar->setAccessibleName(QStringLiteral("状态栏"));
   const int widths[kStatusPaneCount] = {0, 400, 424, 200};
   for (int i = 0; i < kStatusPaneCount; ++i) {
@@ -122,7 +123,7 @@ void CMainFrame::BuildClient() {
   m_skin.Apply(m_panel);
 
   m_splitter = new QSplitter(Qt::Horizontal, client);
-  m_splitter->setObjectName(QStringLiteral("idc_59648"));
+  m_splitter->setObjectName(ControlIdName(IDW_SPLITTER));
   m_splitter->setAccessibleName(QStringLiteral("主窗口分隔"));
   m_sheet = new CZembraSheetView(m_splitter);
   m_console = new CZembraEditView(m_link.displayBatching, m_splitter);

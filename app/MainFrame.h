@@ -37,6 +37,10 @@ class CMainFrame : public QMainWindow, public MessageWindow {
     ID_APP_ABOUT = 57664,
     ID_HELP = 57670,
   };
+  enum PaneId : int {
+    IDW_STATUS_BAR = 59393,
+    IDW_SPLITTER = 59648,
+  };
   static constexpr int kStatusPaneCount = 4;
   static constexpr int kProgressPane = 2;
   static constexpr int kSheetWidth = 824;

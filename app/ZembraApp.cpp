@@ -78,7 +78,7 @@ bool CZembraApp::InitInstance() {
   m_signals = std::make_unique<TerminationSignals>([this] { m_shutdown->Request(); });
   QString device = m_options.portOverride;
   if (m_options.simulate) {
-    m_virtualDrive = std::make_unique<sim::VirtualDrive>();
+    m_virtualDrive = std::make_unique<sim::VirtualDrive>(m_options.simulatedDrive);
     std::string error;
     if (!m_virtualDrive->Start(&error)) {
       CurrentPrompter().ShowMessage(QStringLiteral("无法启动虚拟驱动器：%1").arg(QString::fromStdString(error)),

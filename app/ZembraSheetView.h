@@ -2,7 +2,7 @@
 // The main view of the program: the page host with its two pages, the
 // parameter page first and the monitoring page second.
 #include "pagehost/PropertyView.h"
-#include "monitor/Monitor.h"
+#include "monitor/page/Monitor.h"
 #include "params/BasicParam.h"
 
 namespace zembra {

@@ -10,8 +10,8 @@
 
 #include "bench/BenchRow.h"
 #include "link/FrameScanner.h"
-#include "monitor/SampleStore.h"
-#include "monitor/StepResponse.h"
+#include "monitor/core/SampleStore.h"
+#include "tuning/StepResponse.h"
 #include "sim/MotorModel.h"
 
 namespace zembra::bench {

@@ -17,6 +17,7 @@ enum class FrameType : std::uint16_t {
 #include <cstdint>
 
 #include "link/CommandVocabulary.h"
+#include "link/LinkClock.h"
 
 namespace zembra {
 
@@ -32,5 +33,10 @@ constexpr CommandCode ReplyCodeOf(std::intptr_t lParam) {
 constexpr FrameType FrameTypeOf(std::intptr_t lParam) {
   return static_cast<FrameType>((static_cast<std::uint32_t>(lParam) >> 16) & 0xFFFF);
 }
+
+// WM_DRIVE_REPLY's wParam: when the frame's last byte arrived, taken by the
+// receive thread as it woke for the bytes.
+constexpr std::uintptr_t MakeReplyWParam(LinkInstant arrived) { return StampWord(arrived); }
+constexpr LinkInstant ReplyArrivalOf(std::uintptr_t wParam) { return StampFromWord(wParam); }
 
 }  // namespace zembra

@@ -54,9 +54,8 @@ void LinkRequester::Begin(std::string command, bool awaitReply, RequestOptions o
 
 SendResult LinkRequester::Attempt() {
   const HWND wait = m_awaitReply ? Handle() : 0;
-  const SendResult result = m_engine.SendCommand(m_command, wait, m_options.echo);
+  const SendResult result = m_engine.SendCommand(m_command, wait, m_options.echo, &m_sentAt);
   if (!WasSent(result)) return result;
-  m_sentAt = std::chrono::steady_clock::now();
   KillTimer(Handle(), TIMER_REQUEST_RETRY);
   // The phase is set before the hook runs, so a hook that cancels finds
   // the request in flight.
@@ -131,6 +130,7 @@ std::intptr_t LinkRequester::OnMessage(const WindowMessage& message) {
       answered.code = code;
       answered.text = message.Text();
       answered.sentAt = m_sentAt;
+      answered.arrivedAt = ReplyArrivalOf(message.wParam);
       Complete(std::move(answered));
       return 0;
     }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "link/LinkClock.h"
 #include "link/SendResult.h"
 #include "link/TransactionEngine.h"
 #include "platform/WindowRuntime.h"
@@ -27,7 +28,11 @@ struct LinkReply {
   CommandCode code = kCodeUnknown;  // the command code the reply answers
   std::string text;         // the reply between "#" and "\r"; empty unless Answered
   SendResult refusal = SendResult::Sent;  // why, when Refused
-  std::chrono::steady_clock::time_point sentAt{};  // when the bytes left; unset when Refused
+  // When the port took the command's bytes; unset when Refused.
+  LinkInstant sentAt{};
+  // When the reply's last byte arrived, taken by the receive thread (not
+  // when a window got round to it); unset unless Answered.
+  LinkInstant arrivedAt{};
 
   static LinkReply RefusedFor(SendResult why) {
     LinkReply reply;
@@ -104,7 +109,7 @@ class LinkRequester : public MessageWindow {
   bool m_awaitReply = false;
   CommandCode m_code = kCodeUnknown;
   std::chrono::steady_clock::time_point m_giveUpAt;
-  std::chrono::steady_clock::time_point m_sentAt;
+  LinkInstant m_sentAt;
   Completion m_done;
   LinkReply m_result;
   // Bumped by every request and cancel, so a completion posted for an

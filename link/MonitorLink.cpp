@@ -19,12 +19,14 @@ void MonitorLink::Release() { TransactionEngine::EndMonitoring(m_state, Handle()
 
 bool MonitorLink::Held() const { return m_state.monitoring.load() && m_state.monitorHolder.load() == Handle(); }
 
-SendResult MonitorLink::Poll(const std::string& text) {
+SendResult MonitorLink::Poll(const std::string& text, LinkInstant* sentAt) {
   if (!Held()) return m_state.monitoring.load() ? SendResult::Monitoring : SendResult::Busy;
-  return m_engine.SendMonitorQuery(text, Handle(), true);
+  return m_engine.SendMonitorQuery(text, Handle(), true, sentAt);
 }
 
-SendResult MonitorLink::Send(const std::string& text) { return m_engine.SendRaw(text, Handle(), true); }
+SendResult MonitorLink::Send(const std::string& text, LinkInstant* sentAt) {
+  return m_engine.SendRaw(text, Handle(), true, sentAt);
+}
 
 void MonitorLink::StopAwaiting() { m_engine.ReleaseWaitOf(Handle()); }
 
@@ -38,6 +40,7 @@ std::intptr_t MonitorLink::OnMessage(const WindowMessage& message) {
   reply.outcome = LinkReply::Outcome::Answered;
   reply.code = ReplyCodeOf(message.lParam);
   reply.text = message.Text();
+  reply.arrivedAt = ReplyArrivalOf(message.wParam);
   m_onReply(reply);
   return 0;
 }

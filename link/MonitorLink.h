@@ -38,11 +38,12 @@ class MonitorLink : public MessageWindow {
   // refused while the link is held; only a port that cannot take the bytes
   // fails it. Without the link held it is refused (Monitoring when another
   // window holds it, else Busy): a poll must not take a wait from anyone.
-  [[nodiscard]] SendResult Poll(const std::string& text);
+  // `sentAt`, when given, is set to the moment the port took the bytes.
+  [[nodiscard]] SendResult Poll(const std::string& text, LinkInstant* sentAt = nullptr);
   // A motion or emergency-stop command, written as it is (no upper-casing,
   // no wait): refused only while another window monitors, or when the port
-  // cannot take it.
-  [[nodiscard]] SendResult Send(const std::string& text);
+  // cannot take it. `sentAt` as for Poll().
+  [[nodiscard]] SendResult Send(const std::string& text, LinkInstant* sentAt = nullptr);
   // Stops awaiting replies until the next poll claims them again.
   void StopAwaiting();
 

@@ -7,14 +7,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ControlTags.h"
+
 namespace zembra {
 namespace {
 
 void TagControl(QWidget* control, SerialSettingsDialog::ControlId id, const QString& accessibleName) {
-  const QString tag = QStringLiteral("idc_%1").arg(static_cast<int>(id));
-  control->setObjectName(tag);
-  control->setAccessibleDescription(tag);
-  control->setAccessibleName(accessibleName);
+  Tag(control, static_cast<int>(id), accessibleName);
 }
 
 }  // namespace

@@ -139,6 +139,8 @@ void TransactionEngine::ReceiveThreadProc() {
       continue;
     }
     waitFailing = false;
+    // Taken before the read: the bytes were there when poll() woke.
+    const LinkInstant woke = LinkNow();
     if (m_stopRx.load()) return;
     if (fds[0].revents & POLLIN) {
       std::uint64_t drained;
@@ -162,13 +164,13 @@ void TransactionEngine::ReceiveThreadProc() {
         PostMessage(m_owner.load(), WM_PORT_LOST);
         break;
       case CMSComm::ReadStatus::Data:
-        for (const ScannedFrame& frame : m_scanner.Feed(bytes, m_state.connected.load())) Deliver(frame);
+        for (const ScannedFrame& frame : m_scanner.Feed(bytes, m_state.connected.load())) Deliver(frame, woke);
         break;
     }
   }
 }
 
-void TransactionEngine::Deliver(const ScannedFrame& frame) {
+void TransactionEngine::Deliver(const ScannedFrame& frame, LinkInstant arrived) {
   switch (frame.kind) {
     case ScannedFrame::Kind::TextReply: {
       // The bytes travel with the message, immutable, so a reply is never
@@ -182,7 +184,7 @@ void TransactionEngine::Deliver(const ScannedFrame& frame) {
       // line of something else): its time-out keeps running, so the block
       // may still come and otherwise the waiter hears that it did not.
       if (claim.window && claim.code != kCodeGESA) {
-        PostMessage(claim.window, WM_DRIVE_REPLY, 0, MakeReplyLParam(claim.code, FrameType::Text), payload);
+        PostMessage(claim.window, WM_DRIVE_REPLY, MakeReplyWParam(arrived), MakeReplyLParam(claim.code, FrameType::Text), payload);
         ReplyTimer::Kill(claim.window);
       }
       break;
@@ -194,14 +196,14 @@ void TransactionEngine::Deliver(const ScannedFrame& frame) {
       HWND stream = m_state.streamWnd.load();
       const CommandCode code = m_state.wait.Code();
       if (stream && code != kCodeGESA)
-        PostMessage(stream, WM_DRIVE_REPLY, 0, MakeReplyLParam(code, frame.type), payload);
+        PostMessage(stream, WM_DRIVE_REPLY, MakeReplyWParam(arrived), MakeReplyLParam(code, frame.type), payload);
       break;
     }
     case ScannedFrame::Kind::ParameterBlock: {
       const WaitClaim claim = m_state.wait.Load();
       if (claim.window && claim.code == kCodeGESA) {
         const HWND wait = claim.window;
-        PostMessage(wait, WM_DRIVE_REPLY, 0, MakeReplyLParam(kCodeGESA, FrameType::Text), MakePayload(frame.payload));
+        PostMessage(wait, WM_DRIVE_REPLY, MakeReplyWParam(arrived), MakeReplyLParam(kCodeGESA, FrameType::Text), MakePayload(frame.payload));
         ReplyTimer::Kill(wait);
         PostMessage(m_console.load(), WM_DRIVE_TEXT, 0, MakeLParam(kDriveTextString, 0),
                     MakePayload("GESA Succeed"));
@@ -230,15 +232,16 @@ void TransactionEngine::Notice(const QString& text) {
   PostMessage(console, WM_DRIVE_TEXT, 0, MakeLParam(kDriveTextString, 0), MakePayload(ToGbk(text)));
 }
 
-bool TransactionEngine::WriteAndEcho(const std::string& text, bool echo) {
-  bool written = m_port.Write(text);
+bool TransactionEngine::WriteAndEcho(const std::string& text, bool echo, LinkInstant* sentAt) {
+  const bool written = m_port.Write(text);
+  if (written && sentAt) *sentAt = LinkNow();
   if (echo) Echo(text);
   if (!written) Notice(QStringLiteral("命令未能发出：%1").arg(m_port.PortOpen() ? m_port.LastError()
                                                                           : QStringLiteral("串口未打开。")));
   return written;
 }
 
-SendResult TransactionEngine::SendCommand(std::string text, HWND wait, bool echo) {
+SendResult TransactionEngine::SendCommand(std::string text, HWND wait, bool echo, LinkInstant* sentAt) {
   if (m_state.monitoring.load()) return SendResult::Monitoring;
   CommandCode code = kCodeUnknown;
   LookupCommandCode(m_codes, text, code);
@@ -248,7 +251,7 @@ SendResult TransactionEngine::SendCommand(std::string text, HWND wait, bool echo
   // The time-out is armed before the bytes leave, so a fast reply cannot
   // kill the timer before it exists and leave a stray time-out behind.
   if (wait) ReplyTimer::Start(wait, code == kCodeGESA ? kBlockReplyTimeoutMs : kReplyTimeoutMs);
-  if (WriteAndEcho(text, echo)) return SendResult::Sent;
+  if (WriteAndEcho(text, echo, sentAt)) return SendResult::Sent;
   // Nothing will answer bytes that never left: do not hold the link for
   // the time-out.
   if (wait) {
@@ -258,15 +261,15 @@ SendResult TransactionEngine::SendCommand(std::string text, HWND wait, bool echo
   return SendResult::NotWritten;
 }
 
-SendResult TransactionEngine::SendRaw(std::string text, HWND wait, bool echo) {
+SendResult TransactionEngine::SendRaw(std::string text, HWND wait, bool echo, LinkInstant* sentAt) {
   // The holder passes even while its wait is released between polls: its
   // emergency stop must never be refused by its own link.
   const bool holder = wait != 0 && m_state.monitorHolder.load() == wait;
   if (m_state.monitoring.load() && m_state.wait.Window() != wait && !holder) return SendResult::Monitoring;
-  return WriteAndEcho(text, echo) ? SendResult::Sent : SendResult::NotWritten;
+  return WriteAndEcho(text, echo, sentAt) ? SendResult::Sent : SendResult::NotWritten;
 }
 
-SendResult TransactionEngine::SendMonitorQuery(std::string text, HWND wait, bool echo) {
+SendResult TransactionEngine::SendMonitorQuery(std::string text, HWND wait, bool echo, LinkInstant* sentAt) {
   CommandCode code = kCodeUnknown;
   if (EqualsIgnoreCase(text, "GM\r")) {
     code = kCodeGM;
@@ -280,11 +283,11 @@ SendResult TransactionEngine::SendMonitorQuery(std::string text, HWND wait, bool
       std::lock_guard lock(m_monitorTextMutex);
       isMonitorCommand = !m_monitorCommandText.empty() && text == m_monitorCommandText;
     }
-    if (!isMonitorCommand) return SendCommand(std::move(text), wait, echo);
+    if (!isMonitorCommand) return SendCommand(std::move(text), wait, echo, sentAt);
     LookupCommandCode(m_codes, text, code);
   }
   m_state.wait.Store({wait, code});
-  return WriteAndEcho(text, echo) ? SendResult::Sent : SendResult::NotWritten;
+  return WriteAndEcho(text, echo, sentAt) ? SendResult::Sent : SendResult::NotWritten;
 }
 
 SendResult TransactionEngine::SendStreamCommand(std::string text, HWND hwnd, bool owner) {

@@ -16,6 +16,7 @@
 
 #include "link/CommandVocabulary.h"
 #include "link/FrameScanner.h"
+#include "link/LinkClock.h"
 #include "link/LinkState.h"
 #include "link/MSComm.h"
 #include "link/SendResult.h"
@@ -83,16 +84,19 @@ class TransactionEngine {
   friend class MonitorLink;
   friend class EngineProbe;  // the link's own tests of this layer
 
+  // Every send that goes out sets `sentAt` (when given) to the moment the
+  // port took its bytes, before any echo; it is left alone otherwise.
+  //
   // The general transaction: refused while monitoring or while a reply is
   // awaited; upper-cases the text and records its code; starts the reply
   // time-out on `wait` (450 ms, 3600 ms for GESA). Callable from any thread.
   // When the port cannot take the bytes the wait is given up at once.
-  [[nodiscard]] SendResult SendCommand(std::string text, HWND wait, bool echo);
+  [[nodiscard]] SendResult SendCommand(std::string text, HWND wait, bool echo, LinkInstant* sentAt = nullptr);
   // Writes the text unchanged without waiting; refused while monitoring,
   // unless sent by the monitoring holder or the window that awaits replies.
-  [[nodiscard]] SendResult SendRaw(std::string text, HWND wait, bool echo);
+  [[nodiscard]] SendResult SendRaw(std::string text, HWND wait, bool echo, LinkInstant* sentAt = nullptr);
   // The monitoring page's periodic read: never refused, no time-out.
-  [[nodiscard]] SendResult SendMonitorQuery(std::string text, HWND wait, bool echo);
+  [[nodiscard]] SendResult SendMonitorQuery(std::string text, HWND wait, bool echo, LinkInstant* sentAt = nullptr);
   // Sampling-stream commands; Busy when another window owns the stream.
   [[nodiscard]] SendResult SendStreamCommand(std::string text, HWND hwnd, bool owner);
 
@@ -108,8 +112,9 @@ class TransactionEngine {
   void ReleaseWaitOf(HWND hwnd);
 
   void ReceiveThreadProc();
-  void Deliver(const ScannedFrame& frame);
-  bool WriteAndEcho(const std::string& text, bool echo);
+  // `arrived`: when the read that completed the frame woke the thread.
+  void Deliver(const ScannedFrame& frame, LinkInstant arrived);
+  bool WriteAndEcho(const std::string& text, bool echo, LinkInstant* sentAt = nullptr);
   void Echo(const std::string& text);
   void Notice(const QString& text);
   void WakeReceiveThread();

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "pagehost/TabStripAccessible.h"
+#include "platform/ControlTags.h"
 
 namespace zembra {
 
@@ -32,10 +33,7 @@ QColor CTabStrip::BackgroundColor() { return QColor(222, 231, 247); }
 
 CTabStrip::CTabStrip(QWidget* parent) : QWidget(parent) {
   TabStripAccessible::Register();
-  const QString id = QStringLiteral("idc_%1").arg(kControlId);
-  setObjectName(id);
-  setAccessibleDescription(id);
-  setAccessibleName(QStringLiteral("页面选项卡"));
+  Tag(this, kControlId, QStringLiteral("页面选项卡"));
   setFocusPolicy(Qt::NoFocus);
   setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
   // The strip paints every pixel itself, including the background.

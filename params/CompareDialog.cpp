@@ -7,15 +7,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/ControlTags.h"
+
 namespace zembra {
 namespace {
-
-void Identify(QWidget* widget, int id, const QString& name) {
-  const QString idName = QStringLiteral("idc_%1").arg(id);
-  widget->setObjectName(idName);
-  widget->setAccessibleDescription(idName);
-  widget->setAccessibleName(name);
-}
 
 QTableWidgetItem* Cell(const std::string& text) {
   auto* item = new QTableWidgetItem(QString::fromStdString(text));
@@ -37,7 +32,7 @@ CCompareDialog::CCompareDialog(QWidget* parent) : QDialog(parent) {
   m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   m_table = new QTableWidget(0, 3, this);
-  Identify(m_table, IDC_COMPARE_TABLE, QStringLiteral("不同的参数"));
+  Tag(m_table, IDC_COMPARE_TABLE, QStringLiteral("不同的参数"));
   m_table->setHorizontalHeaderLabels({QStringLiteral("参数"), QStringLiteral("页面中的值"), QString()});
   m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   m_table->verticalHeader()->hide();
@@ -46,9 +41,9 @@ CCompareDialog::CCompareDialog(QWidget* parent) : QDialog(parent) {
   m_table->hide();
 
   m_drive = new QPushButton(QStringLiteral("与驱动器比较"), this);
-  Identify(m_drive, IDC_COMPARE_DRIVE, m_drive->text());
+  Tag(m_drive, IDC_COMPARE_DRIVE, m_drive->text());
   m_file = new QPushButton(QStringLiteral("与方案文件比较…"), this);
-  Identify(m_file, IDC_COMPARE_FILE, m_file->text());
+  Tag(m_file, IDC_COMPARE_FILE, m_file->text());
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->addButton(m_drive, QDialogButtonBox::ActionRole);
   buttons->addButton(m_file, QDialogButtonBox::ActionRole);

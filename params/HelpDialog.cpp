@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ControlTags.h"
 #include "platform/WindowMessages.h"
 
 namespace zembra {
@@ -23,9 +24,7 @@ CHelpDialog::CHelpDialog(int templateId, std::uint32_t timerId, const QString& t
   }
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("idc_%1").arg(IDOK));
-  ok->setAccessibleName(ok->text());
-  ok->setAccessibleDescription(ok->objectName());
+  Tag(ok, IDOK, ok->text());
   ok->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   layout->addWidget(buttons);

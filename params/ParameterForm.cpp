@@ -15,6 +15,7 @@
 
 #include "drive/FieldText.h"
 #include "params/FieldHints.h"
+#include "platform/ControlTags.h"
 
 namespace zembra {
 
@@ -25,14 +26,6 @@ using drive::ParameterTable;
 namespace {
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QString IdName(int id) { return QStringLiteral("idc_%1").arg(id); }
-
-// Marks a control for screen readers and test drivers.
-void Identify(QWidget* widget, int id) {
-  widget->setObjectName(IdName(id));
-  widget->setAccessibleDescription(IdName(id));
-}
 
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
@@ -327,7 +320,7 @@ void CParameterForm::BuildLayout() {
 
 QPushButton* CParameterForm::Button(int id) const {
   for (QPushButton* button : m_buttons)
-    if (button->objectName() == IdName(id)) return button;
+    if (button->objectName() == ControlIdName(id)) return button;
   return nullptr;
 }
 

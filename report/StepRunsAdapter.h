@@ -4,7 +4,7 @@
 // itself never depends on the step test's classes.
 #include <vector>
 
-#include "monitor/StepRunHistory.h"
+#include "tuning/StepRunHistory.h"
 #include "report/ReportContent.h"
 
 namespace zembra::report {

@@ -7,11 +7,13 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include "sim/DriveOptionParser.h"
 #include "sim/VirtualDrive.h"
 
 namespace {
@@ -23,7 +25,8 @@ void PrintUsage(std::ostream& out) {
          "  --wire-timing     pace output at 10 bits per byte\n"
          "  --version TEXT    firmware version reported to GVER (default 2.15)\n"
          "  --model TEXT      drive model reported to GDTY (default ZD-7720)\n"
-         "  --help            show this text\n";
+      << zembra::sim::DriveOptionParser::Help()
+      << "  --help            show this text\n";
 }
 
 bool ParseInt(const char* text, int* value) {
@@ -43,10 +46,20 @@ int main(int argc, char** argv) {
   bool haveVersion = false;
   bool haveModel = false;
 
+  const std::vector<std::string> args(argv, argv + argc);
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (arg == "--help" || arg == "-h") {
+    std::size_t index = static_cast<std::size_t>(i);
+    std::string error;
+    const auto match = zembra::sim::DriveOptionParser::Take(args, index, options, &error);
+    if (match == zembra::sim::DriveOptionParser::Match::Invalid) {
+      std::cerr << "zembra-vdrive：" << error << "\n";
+      return 2;
+    }
+    if (match == zembra::sim::DriveOptionParser::Match::Taken) {
+      i = static_cast<int>(index);
+    } else if (arg == "--help" || arg == "-h") {
       PrintUsage(std::cout);
       return 0;
     } else if (arg == "--wire-timing") {

@@ -152,7 +152,7 @@ void VirtualDrive::SetGarbagePrefix(std::string bytes) {
 void VirtualDrive::InjectBytes(std::string bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!pty_.IsOpen()) return;
-  writeBuffer_ += bytes;
+  AppendOutput(bytes, Clock::now());
   Wake();
 }
 
@@ -303,8 +303,8 @@ void VirtualDrive::HandleLine(const std::string& line, Clock::time_point arrival
     auto& check = reply[WireFormat::kParameterBlockCheckIndex];
     check = static_cast<char>(static_cast<unsigned char>(check) + 1);
   }
-  // The drive answers once it has the whole line.
-  ScheduleReply(std::move(reply), std::max(now, arrival));
+  // The drive answers once it has the whole line and its turnaround has passed.
+  ScheduleReply(std::move(reply), std::max(now, arrival) + options_.turnaround);
 }
 
 std::chrono::microseconds VirtualDrive::ByteTime() const {
@@ -354,7 +354,7 @@ void VirtualDrive::ProduceSampleFrames(Clock::time_point now) {
       continue;
     }
     const std::int32_t value = model_.Measure(stream.config.source, TickMs(now));
-    writeBuffer_ += WireFormat::SampleFrame(stream.config.lead, stream.config.channel, value);
+    AppendOutput(WireFormat::SampleFrame(stream.config.lead, stream.config.channel, value), now);
     stream.nextDue += stream.config.period;
     // After a stall, resume the rhythm instead of bursting the backlog.
     if (stream.nextDue <= now) stream.nextDue = now + stream.config.period;
@@ -364,9 +364,14 @@ void VirtualDrive::ProduceSampleFrames(Clock::time_point now) {
 void VirtualDrive::ReleaseDueOutput(Clock::time_point now, std::vector<std::string>& logLines) {
   while (!scheduled_.empty() && scheduled_.front().due <= now) {
     logLines.push_back("-> " + WireFormat::Printable(scheduled_.front().bytes));
-    writeBuffer_ += scheduled_.front().bytes;
+    AppendOutput(scheduled_.front().bytes, scheduled_.front().due);
     scheduled_.pop_front();
   }
+}
+
+void VirtualDrive::AppendOutput(const std::string& bytes, Clock::time_point readyAt) {
+  if (writeBuffer_.empty() && !chunkDoneAt_) writeReadyAt_ = readyAt;
+  writeBuffer_ += bytes;
 }
 
 void VirtualDrive::WritePending(Clock::time_point now) {
@@ -379,9 +384,12 @@ void VirtualDrive::WritePending(Clock::time_point now) {
   std::size_t chunk = writeBuffer_.size();
   if (options_.wireTiming) {
     // A chunk reaches the program when its last byte has crossed the line.
+    // Its first byte left when the bytes were ready and the line was free,
+    // not when this thread woke up to send it: the wake-up's latency is
+    // not the line's.
     if (!chunkDoneAt_) {
       chunkBytes_ = std::min(chunk, BytesPerSlice());
-      chunkDoneAt_ = std::max(now, lineFreeAt_) + ByteTime() * static_cast<long long>(chunkBytes_);
+      chunkDoneAt_ = std::max(writeReadyAt_, lineFreeAt_) + ByteTime() * static_cast<long long>(chunkBytes_);
     }
     if (now < *chunkDoneAt_) return;
     chunk = std::min(chunk, chunkBytes_);

@@ -37,6 +37,9 @@ class VirtualDrive {
     // Pace output at 10 bits per byte at `baud`, like a real line.
     bool wireTiming = false;
     int baud = 9600;
+    // The drive's own delay between a command's last byte arriving and its
+    // reply's first byte leaving, on top of any injected reply delay.
+    std::chrono::microseconds turnaround{0};
     // Called on the drive thread with "<- COMMAND" and "-> bytes" (escaped).
     std::function<void(const std::string&)> log;
     // How the drive thread waits; tests put a failing one in its place.
@@ -119,6 +122,9 @@ class VirtualDrive {
   std::size_t BytesPerSlice() const;
   void ScheduleReply(std::string reply, Clock::time_point now);
   void Enqueue(Clock::time_point due, std::string bytes);
+  // `readyAt`: when the bytes were ready to leave, which is when an idle
+  // line starts carrying them.
+  void AppendOutput(const std::string& bytes, Clock::time_point readyAt);
   void ReleaseDueOutput(Clock::time_point now, std::vector<std::string>& logLines);
   void ProduceSampleFrames(Clock::time_point now);
   void WritePending(Clock::time_point now);
@@ -157,6 +163,7 @@ class VirtualDrive {
   // on its way has fully arrived (bytes reach the program only then), and
   // when the input line has delivered the last byte received so far.
   Clock::time_point lineFreeAt_{};
+  Clock::time_point writeReadyAt_{};
   std::optional<Clock::time_point> chunkDoneAt_;
   std::size_t chunkBytes_ = 0;
   Clock::time_point inputFreeAt_{};

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "statuspanel/ColourEdit.h"
+#include "platform/ControlTags.h"
 #include "platform/WindowMessages.h"
 
 // Resource initialisers must be called from the global namespace; calling it
@@ -34,14 +35,6 @@ constexpr int kColourEditPixelSize = 14;
 constexpr int kEditPadding = 14;  // frame and text margins of an edit
 constexpr int kButtonPadding = 20;
 constexpr int kMinButtonWidth = 48;
-
-// Every control with an id is found by it, by tests and screen readers alike.
-void Tag(QWidget* w, int id, const QString& accessibleName) {
-  const QString idc = QStringLiteral("idc_%1").arg(id);
-  w->setObjectName(idc);
-  w->setAccessibleDescription(idc);
-  w->setAccessibleName(accessibleName);
-}
 
 QFont ColourEditFont() {
   QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

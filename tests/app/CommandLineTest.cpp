@@ -44,5 +44,21 @@ TEST(CommandLineOptions, PortSimulateHelpAndErrors) {
   EXPECT_TRUE(CommandLineOptions::HelpText().contains(QStringLiteral("--version")));
 }
 
+// The virtual drive's own options pass through to it, and only with
+// --simulate: without a simulated drive they would silently do nothing.
+TEST(CommandLineOptions, DriveOptionsGoToTheSimulatedDriveOnly) {
+  const auto p = CommandLineOptions::Parse({"zembra", "--turnaround-us", "1500", "--simulate", "/J"});
+  EXPECT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+  EXPECT_TRUE(p.simulate);
+  EXPECT_TRUE(p.debugMode);
+  EXPECT_EQ(p.simulatedDrive.turnaround.count(), 1500);
+
+  const auto bad = CommandLineOptions::Parse({"zembra", "--simulate", "--turnaround-us=later"});
+  EXPECT_TRUE(bad.error.contains(QStringLiteral("--turnaround-us"))) << bad.error.toStdString();
+  const auto alone = CommandLineOptions::Parse({"zembra", "--turnaround-us=10"});
+  EXPECT_TRUE(alone.error.contains(QStringLiteral("--simulate"))) << alone.error.toStdString();
+  EXPECT_TRUE(CommandLineOptions::HelpText().contains(QStringLiteral("--turnaround-us")));
+}
+
 }  // namespace
 }  // namespace zembra

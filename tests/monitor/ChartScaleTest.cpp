@@ -3,7 +3,7 @@
 // pen that hides runs along the edges, and mouse positions as fractions.
 #include <gtest/gtest.h>
 
-#include "monitor/ChartScale.h"
+#include "monitor/core/ChartScale.h"
 
 namespace zembra {
 namespace {

@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <optional>
 
-#include "monitor/ChartSelection.h"
-#include "monitor/LineChartCtrl.h"
+#include "monitor/core/ChartSelection.h"
+#include "monitor/chart/LineChartCtrl.h"
 #include "platform/WindowMessages.h"
 
 namespace zembra {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "monitor/AxisLabels.h"
-#include "monitor/LinkRateMeter.h"
-#include "monitor/MotionController.h"
-#include "monitor/ReplyMatcher.h"
+#include "monitor/core/AxisLabels.h"
+#include "monitor/core/LinkRateMeter.h"
+#include "monitor/core/MotionController.h"
+#include "monitor/core/ReplyMatcher.h"
 
 namespace zembra {
 namespace {

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QWidget>
 
-#include "monitor/Monitor.h"
+#include "monitor/page/Monitor.h"
 #include "tests/support/EngineOnVirtualDrive.h"
 #include "tests/support/RecordingPrompter.h"
 

@@ -18,10 +18,10 @@
 #include <QToolButton>
 #include <chrono>
 
-#include "monitor/ChartAxesPanel.h"
-#include "monitor/LineChartCtrl.h"
-#include "monitor/Monitor.h"
-#include "monitor/MonitorSession.h"
+#include "monitor/page/ChartAxesPanel.h"
+#include "monitor/chart/LineChartCtrl.h"
+#include "monitor/page/Monitor.h"
+#include "monitor/page/MonitorSession.h"
 #include "platform/Tick.h"
 #include "platform/WindowMessages.h"
 #include "tests/monitor/MonitorPageOnDrive.h"

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "monitor/AtomicFile.h"
-#include "monitor/SampleCsv.h"
+#include "monitor/core/AtomicFile.h"
+#include "monitor/core/SampleCsv.h"
 
 namespace zembra {
 namespace {

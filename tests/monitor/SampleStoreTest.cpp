@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "monitor/SampleStore.h"
+#include "monitor/core/SampleStore.h"
 
 namespace zembra {
 namespace {

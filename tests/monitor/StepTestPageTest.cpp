@@ -14,9 +14,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "monitor/ChartAxesPanel.h"
-#include "monitor/Monitor.h"
-#include "monitor/StepTestControls.h"
+#include "monitor/page/ChartAxesPanel.h"
+#include "monitor/page/Monitor.h"
+#include "tuning/panel/StepTestControls.h"
 #include "tests/monitor/MonitorPageOnDrive.h"
 #include "tests/support/EventLoopWait.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "monitor/ViewNavigator.h"
+#include "monitor/core/ViewNavigator.h"
 
 namespace zembra {
 namespace {

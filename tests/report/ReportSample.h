@@ -12,7 +12,7 @@
 
 #include "drive/HeldValues.h"
 #include "drive/ParameterTable.h"
-#include "monitor/StepRunHistory.h"
+#include "tuning/StepRunHistory.h"
 #include "report/DriveState.h"
 #include "report/Fingerprint.h"
 #include "report/ParameterRows.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/StepResponse.h"
+#include "tuning/StepResponse.h"
 #include "sim/DriveModel.h"
 
 namespace zembra::sim {

@@ -450,6 +450,32 @@ TEST_F(VirtualDriveTest, WireTimingCapsAStreamAtTheLineRate) {
   EXPECT_LE(program_->ReadAvailable().size(), 30u);
 }
 
+// The turnaround comes on top of whatever else the exchange takes, with or
+// without the line's own byte times; a reply sent without it would arrive
+// after the bytes' 12.5 ms at 9600 baud, well inside each bound.
+TEST_F(VirtualDriveTest, TurnaroundDelaysEveryReplyBeyondTheLine) {
+  struct Case {
+    bool wireTiming;
+    std::chrono::microseconds turnaround;
+    std::chrono::microseconds atLeast;
+  };
+  for (const Case& c : {Case{false, 20000us, 20000us}, Case{true, 20000us, 20000us + 12 * 1041us},
+                        Case{true, 40000us, 40000us + 12 * 1041us}}) {
+    VirtualDrive::Options options;
+    options.wireTiming = c.wireTiming;
+    options.baud = 9600;
+    options.turnaround = c.turnaround;
+    StartDrive(options);
+    for (int exchange = 0; exchange < 3; ++exchange) {
+      const auto start = std::chrono::steady_clock::now();
+      program_->Send("GVER\r");
+      ASSERT_EQ(program_->ReadUntilEndsWith("\r\n"), "#2.15\r\n");
+      EXPECT_GE(std::chrono::steady_clock::now() - start, c.atLeast)
+          << "wire timing " << c.wireTiming << ", turnaround " << c.turnaround.count() << " us";
+    }
+  }
+}
+
 TEST_F(VirtualDriveTest, WireTimingDeliversTheSameBytes) {
   VirtualDrive::Options options;
   options.wireTiming = true;
