@@ -62,18 +62,22 @@ QString OperationReport::WriteResult(const drive::CommandSummary& summary,
                                     : QStringLiteral("参数写入未完成：") + count;
   const QStringList unwritten = Unwritten(commands, sent);
   if (!unwritten.isEmpty()) text += QStringLiteral("，未写入：") + Join(unwritten);
-  if (!summary.answeredError.empty()) {
-    QStringList refusedByDrive;
-    for (std::string_view mnemonic : summary.answeredError) {
-      for (const drive::DriveCommand& command : commands) {
-        if (command.mnemonic != mnemonic) continue;
-        if (!refusedByDrive.contains(NameOf(command))) refusedByDrive << NameOf(command);
-        break;
-      }
-    }
-    text += QStringLiteral("，驱动器回复ERR：") + Join(refusedByDrive);
-  }
+  const QStringList refusedByDrive = RefusedByDrive(summary, commands);
+  if (!refusedByDrive.isEmpty()) text += QStringLiteral("，驱动器回复ERR：") + Join(refusedByDrive);
   return text;
+}
+
+QStringList OperationReport::RefusedByDrive(const drive::CommandSummary& summary,
+                                            std::span<const drive::DriveCommand> commands) {
+  QStringList names;
+  for (std::string_view mnemonic : summary.answeredError) {
+    for (const drive::DriveCommand& command : commands) {
+      if (command.mnemonic != mnemonic) continue;
+      if (!names.contains(NameOf(command))) names << NameOf(command);
+      break;
+    }
+  }
+  return names;
 }
 
 }  // namespace zembra

@@ -29,6 +29,8 @@ class OperationReport {
   // The names of the parameters whose command did not leave, in write
   // order, each once.
   static QStringList Unwritten(std::span<const drive::DriveCommand> commands, const std::vector<bool>& sent);
+  // The names of the parameters whose command the drive answered "ERR".
+  static QStringList RefusedByDrive(const drive::CommandSummary& summary, std::span<const drive::DriveCommand> commands);
 };
 
 }  // namespace zembra

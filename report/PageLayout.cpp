@@ -24,11 +24,7 @@ class Pager {
   void Place(std::size_t i) {
     const LayoutBlock& block = m_blocks[i];
     const bool rowOfTable = block.header >= 0 && static_cast<std::size_t>(block.header) != i;
-    const double header = rowOfTable ? m_blocks[static_cast<std::size_t>(block.header)].height : 0;
-    double need = ChainHeight(m_blocks, i);
-    // A chain that no page holds is not kept together.
-    if (need + header > m_height) need = block.height;
-    if (!Page().empty() && (block.breakBefore || m_top + need > m_height)) NewPage();
+    if (!Page().empty() && (block.breakBefore || m_top + Need(i, rowOfTable) > m_height)) NewPage();
     if (Page().empty() && rowOfTable) Put(block.header, true);
     Put(static_cast<int>(i), false);
   }
@@ -36,6 +32,13 @@ class Pager {
   std::vector<LaidOutPage> Pages() && { return std::move(m_pages); }
 
  private:
+  // What must fit with block i: it and the blocks it keeps with; a chain
+  // that no page holds (with the header a row brings) is not kept together.
+  double Need(std::size_t i, bool rowOfTable) const {
+    const double header = rowOfTable ? m_blocks[static_cast<std::size_t>(m_blocks[i].header)].height : 0;
+    const double chain = ChainHeight(m_blocks, i);
+    return chain + header > m_height ? m_blocks[i].height : chain;
+  }
   LaidOutPage& Page() { return m_pages.back(); }
   void NewPage() {
     m_pages.emplace_back();

@@ -157,19 +157,25 @@ std::vector<std::string> CoveredKeys() {
   return keys;
 }
 
-// The report's key = value pairs in the fingerprint's order, or why not.
-std::optional<QString> Entries(const QJsonArray& parameters, std::vector<KeyValue>& entries) {
-  std::map<std::string, std::string> byKey;
+// The key = value pairs of the parameters that carry a key, or why not.
+std::optional<QString> KeyedValues(const QJsonArray& parameters, std::map<std::string, std::string>& byKey) {
   for (const QJsonValue& item : parameters) {
     if (!item.isObject()) return NotAReport(QStringLiteral("参数表中有不是对象的项"));
     const QJsonObject p = item.toObject();
-    if (p.value(QStringLiteral("key")).isNull()) continue;
     const QJsonValue key = p.value(QStringLiteral("key"));
+    if (key.isNull()) continue;
     const QJsonValue value = p.value(QStringLiteral("schemeValue"));
     if (!key.isString() || !value.isString()) return NotAReport(QStringLiteral("参数的“key”或“schemeValue”不是文本"));
     if (!byKey.emplace(key.toString().toStdString(), value.toString().toStdString()).second)
       return NotAReport(QStringLiteral("参数“%1”出现了两次").arg(key.toString()));
   }
+  return std::nullopt;
+}
+
+// The report's key = value pairs in the fingerprint's order, or why not.
+std::optional<QString> Entries(const QJsonArray& parameters, std::vector<KeyValue>& entries) {
+  std::map<std::string, std::string> byKey;
+  if (std::optional<QString> why = KeyedValues(parameters, byKey)) return why;
   for (const std::string& key : CoveredKeys()) {
     auto found = byKey.find(key);
     if (found == byKey.end()) return NotAReport(QStringLiteral("缺少参数“%1”").arg(U(key)));
@@ -199,6 +205,21 @@ std::optional<QString> Values(const std::vector<KeyValue>& entries, drive::Param
 
 ReportReading Problem(const QString& why, bool altered = false) { return {std::nullopt, why, altered}; }
 
+// The document's root when it is one of ours, or why not.
+std::optional<QString> Root(const QByteArray& bytes, QJsonObject& root) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError) return QStringLiteral("不是 JSON 文件：%1").arg(error.errorString());
+  if (!document.isObject()) return QStringLiteral("不是 JSON 文件：不是对象");
+  root = document.object();
+  if (root.value(QStringLiteral("format")).toString() != QLatin1String(ReportJson::kFormat) ||
+      root.value(QStringLiteral("formatVersion")).toInt(-1) != ReportJson::kFormatVersion)
+    return NotAReport(QStringLiteral("没有“format”: \"%1\", “formatVersion”: %2")
+                          .arg(QLatin1String(ReportJson::kFormat))
+                          .arg(ReportJson::kFormatVersion));
+  return std::nullopt;
+}
+
 }  // namespace
 
 QJsonObject ReportJson::Document(const ReportContent& content) {
@@ -225,15 +246,8 @@ QByteArray ReportJson::Bytes(const ReportContent& content) {
 }
 
 ReportReading ReportJson::Read(const QByteArray& bytes) {
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject())
-    return Problem(QStringLiteral("不是 JSON 文件：%1").arg(error.error != QJsonParseError::NoError ? error.errorString()
-                                                                                                  : QStringLiteral("不是对象")));
-  const QJsonObject root = document.object();
-  if (root.value(QStringLiteral("format")).toString() != QLatin1String(kFormat) ||
-      root.value(QStringLiteral("formatVersion")).toInt(-1) != kFormatVersion)
-    return Problem(NotAReport(QStringLiteral("没有“format”: \"%1\", “formatVersion”: %2").arg(QLatin1String(kFormat)).arg(kFormatVersion)));
+  QJsonObject root;
+  if (std::optional<QString> why = Root(bytes, root)) return Problem(*why);
   CheckedReport report;
   if (std::optional<QString> why = Entries(root.value(QStringLiteral("parameters")).toArray(), report.entries))
     return Problem(*why);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -38,6 +39,9 @@ const QColor kNotRead(0x8A, 0x5A, 0x00);
 const QColor kProblem(0xB0, 0x00, 0x20);
 
 QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// Every other row of a table lightly shaded.
+QColor Stripe(std::size_t index) { return index % 2 == 1 ? kStripe : QColor(Qt::white); }
 
 QString DateTimeText(const QDateTime& time) { return ReadableTime(time); }
 
@@ -322,19 +326,27 @@ CellStyle StateStyle(const ReportParameter& p) {
   return {};
 }
 
+// The name; below it the page's caption where that reads otherwise.
+QString NameCell(const ReportParameter& p) {
+  if (p.caption == p.name) return U(p.name);
+  return QStringLiteral("%1\n页面：%2").arg(U(p.name), U(p.caption));
+}
+
+QString ReferenceCell(const ReportParameter& p) {
+  if (!p.referenceValue) return QStringLiteral("—");
+  return (p.differs ? QStringLiteral("≠ ") : QString()) + U(*p.referenceValue);
+}
+
 TableRow ParameterRow(const ReportParameter& p, bool withReference, std::size_t index) {
-  QString name = U(p.name);
-  if (p.caption != p.name) name += QStringLiteral("\n页面：%1").arg(U(p.caption));
-  const QString reference = !p.referenceValue ? QStringLiteral("—") : (p.differs ? QStringLiteral("≠ ") : QString()) + U(*p.referenceValue);
   TableRow row;
-  row.cells << name << U(p.value);
-  if (withReference) row.cells << reference;
+  row.cells << NameCell(p) << U(p.value);
+  if (withReference) row.cells << ReferenceCell(p);
   row.cells << U(p.unit) << (p.range.empty() ? QStringLiteral("—") : U(p.range)) << ParameterRows::StateText(p);
   row.styles.assign(static_cast<std::size_t>(row.cells.size()), CellStyle{});
   row.styles[1].bold = p.differs;
   if (withReference && p.differs) row.styles[2] = {kProblem, true};
   row.styles.back() = StateStyle(p);
-  row.fill = p.differs ? kDiffers : (index % 2 == 1 ? kStripe : QColor(Qt::white));
+  row.fill = p.differs ? kDiffers : Stripe(index);
   return row;
 }
 
@@ -405,32 +417,42 @@ QString GainText(const ReportGain& gain) {
   return QString::number(gain.value, 'g', 10) + (gain.unwritten ? QStringLiteral("(未写入)") : QString());
 }
 
-Table RunTable(const std::vector<const ReportRun*>& runs) {
+bool AnyRepeated(const std::vector<const ReportRun*>& runs) {
+  return std::any_of(runs.begin(), runs.end(), [](const ReportRun* run) { return run->repetitions > 1; });
+}
+
+// The columns: the run, its amplitude, the first run's gains and figures
+// (every run of a kind has the same), and repetitions where any run has them.
+Table RunColumns(const std::vector<const ReportRun*>& runs) {
   Table table;
   table.header << QStringLiteral("运行") << QStringLiteral("幅值");
-  const ReportRun& first = *runs.front();
-  for (const ReportGain& g : first.gains) table.header << g.name;
-  for (const ReportFigure& f : first.figures) table.header << f.name;
-  bool repeated = false;
-  for (const ReportRun* run : runs) repeated = repeated || run->repetitions > 1;
-  if (repeated) table.header << QStringLiteral("次数");
-  const double fixed = 12 + 16;
-  const double rest = (kPageWidthMm - 2 * kMarginMm - fixed) / static_cast<double>(table.header.size() - 2);
+  for (const ReportGain& g : runs.front()->gains) table.header << g.name;
+  for (const ReportFigure& f : runs.front()->figures) table.header << f.name;
+  if (AnyRepeated(runs)) table.header << QStringLiteral("次数");
+  const double rest = (kPageWidthMm - 2 * kMarginMm - 28) / static_cast<double>(table.header.size() - 2);
   table.widthsMm = {12, 16};
   table.widthsMm.resize(static_cast<std::size_t>(table.header.size()), rest);
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const ReportRun& run = *runs[i];
-    TableRow row;
-    row.cells << QStringLiteral("#%1").arg(run.number) << QStringLiteral("%1 %2").arg(run.amplitude).arg(run.unit);
-    for (const ReportGain& g : run.gains) row.cells << GainText(g);
-    for (const ReportFigure& f : run.figures) row.cells << f.text;
-    if (repeated) row.cells << QString::number(run.repetitions);
-    while (row.cells.size() < table.header.size()) row.cells << QString();
-    row.styles.assign(static_cast<std::size_t>(row.cells.size()), CellStyle{});
-    row.styles[0] = {run.colour, true};
-    row.fill = i % 2 == 1 ? kStripe : QColor(Qt::white);
-    table.rows.push_back(row);
-  }
+  return table;
+}
+
+TableRow RunRow(const ReportRun& run, bool repeated, qsizetype columns, std::size_t index) {
+  TableRow row;
+  row.cells << QStringLiteral("#%1").arg(run.number) << QStringLiteral("%1 %2").arg(run.amplitude).arg(run.unit);
+  for (const ReportGain& g : run.gains) row.cells << GainText(g);
+  for (const ReportFigure& f : run.figures) row.cells << f.text;
+  if (repeated) row.cells << QString::number(run.repetitions);
+  while (row.cells.size() < columns) row.cells << QString();
+  row.cells = row.cells.first(columns);
+  row.styles.assign(static_cast<std::size_t>(row.cells.size()), CellStyle{});
+  row.styles[0] = {run.colour, true};
+  row.fill = Stripe(index);
+  return row;
+}
+
+Table RunTable(const std::vector<const ReportRun*>& runs) {
+  Table table = RunColumns(runs);
+  const bool repeated = AnyRepeated(runs);
+  for (std::size_t i = 0; i < runs.size(); ++i) table.rows.push_back(RunRow(*runs[i], repeated, table.header.size(), i));
   return table;
 }
 

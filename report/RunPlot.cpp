@@ -103,27 +103,31 @@ NiceAxis NiceAxis::Around(double low, double high, int maxTicks) {
 
 int NiceAxis::Intervals() const { return static_cast<int>(std::lround((max - min) / step)); }
 
-void RunPlot::Draw(QPainter& painter, const QRectF& area, const std::vector<const ReportRun*>& runs, double mm,
-                   const QFont& font) {
-  painter.save();
-  painter.setFont(font);
-  const QFontMetricsF fm(font, painter.device());
-  const Extent e = ExtentOf(runs);
-  const NiceAxis x = NiceAxis::Around(e.tMin, e.tMax, 10);
-  const NiceAxis y = NiceAxis::Around(e.vMin, e.vMax, 8);
-  double labelWidth = 0;
-  for (int i = 0; i <= y.Intervals(); ++i) labelWidth = std::max(labelWidth, fm.horizontalAdvance(TickText(y.min + i * y.step, y.step)));
-  // Above the plot the unit; below it the ticks' line, then the time's.
+namespace {
+
+double TickLabelWidth(const QFontMetricsF& fm, const NiceAxis& y) {
+  double width = 0;
+  for (int i = 0; i <= y.Intervals(); ++i) width = std::max(width, fm.horizontalAdvance(TickText(y.min + i * y.step, y.step)));
+  return width;
+}
+
+// Above the plot the unit; below it the ticks' line, then the time's.
+QRectF PlotArea(const QRectF& area, const QFontMetricsF& fm, double labelWidth, double mm) {
   const double top = area.top() + 1.6 * fm.height() + 1.5 * mm;
   const double bottom = area.bottom() - 2 * fm.height() - 3 * mm;
-  const QRectF plot(area.left() + labelWidth + 2.5 * mm, top, area.width() - labelWidth - 4 * mm, bottom - top);
-  const Mapping map(plot, x, y);
-  DrawGrid(painter, plot, x, y, map, mm);
+  return QRectF(area.left() + labelWidth + 2.5 * mm, top, area.width() - labelWidth - 4 * mm, bottom - top);
+}
+
+void DrawLabels(QPainter& painter, const QRectF& area, const QRectF& plot, const QString& unit) {
+  const QFontMetricsF fm(painter.font(), painter.device());
   painter.setPen(kAxis);
-  const QString unit = runs.empty() ? QString() : runs.front()->unit;
   painter.drawText(QPointF(area.left(), area.top() + fm.ascent()), unit);
   const QString timeLabel = QStringLiteral("时间 (ms，自阶跃起)");
   painter.drawText(QPointF(plot.right() - fm.horizontalAdvance(timeLabel), area.bottom() - fm.descent()), timeLabel);
+}
+
+void DrawCurves(QPainter& painter, const QRectF& plot, const NiceAxis& x, const Mapping& map,
+                const std::vector<const ReportRun*>& runs, double mm) {
   if (x.min < 0 && x.max > 0) {
     // The moment of the step.
     painter.setPen(QPen(kAxis, 0.2 * mm, Qt::DashLine));
@@ -139,6 +143,23 @@ void RunPlot::Draw(QPainter& painter, const QRectF& area, const std::vector<cons
     painter.setPen(QPen(run->colour, 0.35 * mm, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(line);
   }
+}
+
+}  // namespace
+
+void RunPlot::Draw(QPainter& painter, const QRectF& area, const std::vector<const ReportRun*>& runs, double mm,
+                   const QFont& font) {
+  painter.save();
+  painter.setFont(font);
+  const QFontMetricsF fm(font, painter.device());
+  const Extent e = ExtentOf(runs);
+  const NiceAxis x = NiceAxis::Around(e.tMin, e.tMax, 10);
+  const NiceAxis y = NiceAxis::Around(e.vMin, e.vMax, 8);
+  const QRectF plot = PlotArea(area, fm, TickLabelWidth(fm, y), mm);
+  const Mapping map(plot, x, y);
+  DrawGrid(painter, plot, x, y, map, mm);
+  DrawLabels(painter, area, plot, runs.empty() ? QString() : runs.front()->unit);
+  DrawCurves(painter, plot, x, map, runs, mm);
   painter.restore();
 }
 

@@ -117,24 +117,37 @@ bool ToUnicodeRepair::Readable(char16_t code) {
   return false;
 }
 
-ToUnicodeRepair::Replacements ToUnicodeRepair::For(const QRawFont& font) {
+namespace {
+
+// Every glyph the font maps a code point to, with the lowest code point
+// (what the writer puts in its map) and the lowest readable one (0: none).
+std::vector<QChar> BasicPlane() {
   std::vector<QChar> chars;
   for (char32_t c = 1; c < 0x10000; ++c)
     if (c < 0xD800 || c > 0xDFFF) chars.push_back(QChar(static_cast<char16_t>(c)));
+  return chars;
+}
+
+std::map<quint32, std::pair<char16_t, char16_t>> GlyphCodes(const QRawFont& font) {
+  const std::vector<QChar> chars = BasicPlane();
   std::vector<quint32> glyphs(chars.size());
   int count = static_cast<int>(chars.size());
-  if (!font.glyphIndexesForChars(chars.data(), count, glyphs.data(), &count)) return {};
-  // The lowest code point of every glyph (what the writer puts in its
-  // map), and the lowest readable one.
   std::map<quint32, std::pair<char16_t, char16_t>> byGlyph;
+  if (!font.glyphIndexesForChars(chars.data(), count, glyphs.data(), &count)) return byGlyph;
   for (std::size_t i = 0; i < chars.size(); ++i) {
     if (glyphs[i] == 0) continue;
     const char16_t code = chars[i].unicode();
-    auto [entry, added] = byGlyph.try_emplace(glyphs[i], code, char16_t{0});
-    if (entry->second.second == 0 && Readable(code)) entry->second.second = code;
+    auto entry = byGlyph.try_emplace(glyphs[i], code, char16_t{0}).first;
+    if (entry->second.second == 0 && ToUnicodeRepair::Readable(code)) entry->second.second = code;
   }
+  return byGlyph;
+}
+
+}  // namespace
+
+ToUnicodeRepair::Replacements ToUnicodeRepair::For(const QRawFont& font) {
   Replacements replacements;
-  for (const auto& [glyph, codes] : byGlyph)
+  for (const auto& [glyph, codes] : GlyphCodes(font))
     if (!Readable(codes.first) && codes.second != 0) replacements.emplace(codes.first, codes.second);
   return replacements;
 }

@@ -1,0 +1,95 @@
+#include "params/ReportGathering.h"
+
+#include <set>
+
+#include "drive/ParameterTable.h"
+#include "params/OperationReport.h"
+#include "report/Fingerprint.h"
+#include "report/ParameterRows.h"
+
+namespace zembra {
+namespace {
+
+QString Utf8(const std::string& text) { return QString::fromStdString(text); }
+
+// The fields one write command sets.
+std::span<const drive::Field> FieldsOf(const drive::DriveCommand& command) {
+  if (const drive::WriteStep* step = drive::ParameterTable::WriteStepOf(command.field))
+    return drive::ParameterTable::FieldsOf(*step);
+  return {&command.field, 1};
+}
+
+}  // namespace
+
+report::ParameterFacts ReportGathering::FactsOf(const FieldMarkers& markers, drive::Field field) {
+  report::ParameterFacts facts;
+  if (markers.IsEdited(field)) {
+    facts.source = report::ParameterSource::Unwritten;
+  } else if (markers.IsStale(field)) {
+    facts.source = report::ParameterSource::NotRead;
+  } else {
+    facts.source = report::ParameterSource::Read;
+  }
+  facts.answeredErr = markers.AnsweredErr(field);
+  return facts;
+}
+
+report::ReportLastWrite ReportGathering::LastWriteOf(const drive::CommandSummary& summary,
+                                                     std::span<const drive::DriveCommand> commands,
+                                                     const std::vector<bool>& sent, bool baudChanged,
+                                                     const QDateTime& finished) {
+  report::ReportLastWrite write;
+  write.finished = finished;
+  write.commandsTotal = static_cast<int>(commands.size());
+  std::set<drive::Field> fields;
+  for (std::size_t i = 0; i < commands.size() && i < sent.size(); ++i) {
+    if (!sent[i]) continue;
+    ++write.commandsSent;
+    for (drive::Field field : FieldsOf(commands[i])) fields.insert(field);
+  }
+  write.parameters = static_cast<int>(fields.size());
+  write.notSent = OperationReport::Unwritten(commands, sent);
+  write.refused = OperationReport::RefusedByDrive(summary, commands);
+  write.baudChanged = baudChanged;
+  write.whole = summary.Complete() && write.refused.isEmpty();
+  return write;
+}
+
+report::ReportVerification ReportGathering::VerificationOf(const drive::VerificationResult& result) {
+  report::ReportVerification v;
+  v.outcome = result.Passed() ? report::ReportVerification::Outcome::Passed : report::ReportVerification::Outcome::Failed;
+  v.checked = result.checked;
+  v.verified = result.verified;
+  for (const drive::VerifiedDifference& d : result.differences)
+    v.differences.push_back({Utf8(d.name), Utf8(d.written), Utf8(d.drive)});
+  for (const std::string& name : result.unread) v.unread << Utf8(name);
+  return v;
+}
+
+report::ReportVerification ReportGathering::NotVerified(const QString& why) {
+  report::ReportVerification v;
+  v.outcome = report::ReportVerification::Outcome::NotPossible;
+  v.note = why;
+  return v;
+}
+
+report::ReportContent ReportGathering::Gather(const drive::HeldValues& shown, const FieldMarkers& markers,
+                                              const std::optional<report::ReportLastWrite>& lastWrite,
+                                              const std::optional<ReportReferenceScheme>& reference,
+                                              const ReportSources& sources) {
+  report::ReportContent content;
+  if (sources.header) content.header = sources.header();
+  if (!content.header.created.isValid()) content.header.created = QDateTime::currentDateTime();
+  content.drive = sources.drive ? sources.drive(shown) : report::ReportDriveState{};
+  if (content.drive.node.isEmpty()) content.drive.node = report::ParameterRows::NodeText(shown);
+  content.parameters = report::ParameterRows::Build(
+      shown, [&markers](drive::Field field) { return FactsOf(markers, field); },
+      reference ? std::optional(reference->values) : std::nullopt);
+  if (reference) content.reference = report::ParameterRows::Summarise(reference->file, content.parameters);
+  content.lastWrite = lastWrite;
+  if (sources.runs) content.runs = sources.runs();
+  content.fingerprint = report::Fingerprint::Of(shown.Values());
+  return content;
+}
+
+}  // namespace zembra
