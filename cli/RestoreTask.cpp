@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "drive/WriteOutcome.h"
 #include "drive/WriteVerification.h"
 #include "link/MSComm.h"
 
@@ -20,16 +21,11 @@ RestoreTask::RestoreTask(TransactionEngine& engine, const LinkWatch& watch, Rest
       m_report(report),
       m_onProgress(std::move(onProgress)) {}
 
-bool RestoreTask::IsBaudCommand(const drive::DriveCommand& command) {
-  // After "BAUD" the drive may already speak the new rate: neither baud
-  // command can be confirmed at the old one.
-  return command.field == drive::Field::SerialBaud || command.field == drive::Field::CanBaud;
-}
-
 void RestoreTask::Start(Done done) {
   m_done = std::move(done);
   m_phase = Phase::Writing;
   m_report.commandCount = static_cast<int>(m_plan.commands.size());
+  m_sent.assign(m_plan.commands.size(), false);
   m_startedAt = Clock::now();
   m_repliesAtStart = m_repliesSeen = m_watch.Replies();
   m_write.Start(m_plan.commands, [this](const drive::CommandResult& r) { OnStep(r); },
@@ -48,9 +44,12 @@ void RestoreTask::OnStep(const drive::CommandResult& result) {
     return;
   }
   const drive::DriveCommand& command = *result.command;
+  if (static_cast<std::size_t>(result.index) < m_sent.size()) m_sent[static_cast<std::size_t>(result.index)] = true;
   m_report.sent.push_back(command.text.substr(0, command.text.find('\r')));
   if (m_onProgress) m_onProgress();
-  if (IsBaudCommand(command)) return;
+  // After "BAUD" the drive may already speak the new rate: neither baud
+  // command can be confirmed at the old one.
+  if (drive::IsBaudCommand(command)) return;
   const std::uint64_t replies = m_watch.Replies();
   if (replies != m_repliesSeen) m_unansweredInARow = 0;
   m_repliesSeen = replies;
@@ -74,15 +73,19 @@ int RestoreTask::Unconfirmed() const {
 }
 
 void RestoreTask::OnWritten(const drive::CommandSummary& summary) {
+  const drive::WriteOutcome outcome = drive::JudgeWrite(m_plan.commands, m_sent, summary);
   for (std::string_view mnemonic : summary.answeredError) m_report.answeredErr.emplace_back(mnemonic);
   m_report.unconfirmed = Unconfirmed();
+  // Said however the write ended: a drive that took a baud command may no
+  // longer answer at the rate it was opened with.
+  m_report.baudChanged = outcome.baudChanged;
   if (m_aborted) return Finish();
   if (summary.stopped) {
     m_report.Fail(ExitStatus::Interrupted,
                   QStringLiteral("已中断：已发送 %1/%2 条命令").arg(m_report.sent.size()).arg(m_report.commandCount));
     return Finish();
   }
-  if (!summary.Complete()) {
+  if (!outcome.whole) {
     m_report.Fail(ExitStatus::NotConfirmed, QStringLiteral("%1 条命令未能发出").arg(summary.refused.size()));
     return Finish();
   }
@@ -109,30 +112,35 @@ void RestoreTask::OnTimer(std::uint32_t timerId) {
 }
 
 void RestoreTask::Conclude() {
-  if (m_plan.changeBaud) m_report.baudChanged = true;
-  if (!m_report.answeredErr.empty() || m_report.unconfirmed > 0) {
-    QString why = !m_report.answeredErr.empty()
-                      ? QStringLiteral("驱动器拒绝了 %1 条命令").arg(m_report.answeredErr.size())
-                      : QStringLiteral("%1 条命令未得到驱动器确认").arg(m_report.unconfirmed);
-    // Storing a partly taken write would make it survive a power cycle.
-    if (m_plan.eeprom) why += QStringLiteral("，未保存至EEPROM");
-    m_report.Fail(ExitStatus::NotConfirmed, why);
-    return Finish();
-  }
+  if (FailedConfirmation()) return Finish();
   if (!m_plan.eeprom && !m_plan.verify) return Finish();
   if (m_interrupted) {
     m_report.Fail(ExitStatus::Interrupted, m_plan.eeprom ? QStringLiteral("已中断：写入已完成，未保存至EEPROM")
                                                          : QStringLiteral("已中断：写入已完成，未校验"));
     return Finish();
   }
-  // After "BAUD" the drive speaks the new rate.
-  if (m_plan.changeBaud && !m_engine.OpenPort(m_plan.device, CMSComm::SettingsFor(m_plan.serialBaud))) {
-    m_report.messageShown = true;  // the port said why
-    m_report.Fail(ExitStatus::NoDrive, m_engine.Port().LastError());
-    return Finish();
-  }
+  if (!ReopenAfterBaudChange()) return Finish();
   if (m_plan.verify) return StartVerification();
   Store();
+}
+
+bool RestoreTask::FailedConfirmation() {
+  if (m_report.answeredErr.empty() && m_report.unconfirmed == 0) return false;
+  QString why = !m_report.answeredErr.empty()
+                    ? QStringLiteral("驱动器拒绝了 %1 条命令").arg(m_report.answeredErr.size())
+                    : QStringLiteral("%1 条命令未得到驱动器确认").arg(m_report.unconfirmed);
+  // Storing a partly taken write would make it survive a power cycle.
+  if (m_plan.eeprom) why += QStringLiteral("，未保存至EEPROM");
+  m_report.Fail(ExitStatus::NotConfirmed, why);
+  return true;
+}
+
+bool RestoreTask::ReopenAfterBaudChange() {
+  // After "BAUD" the drive speaks the new rate.
+  if (!m_report.baudChanged || m_engine.OpenPort(m_plan.device, CMSComm::SettingsFor(m_plan.serialBaud))) return true;
+  m_report.messageShown = true;  // the port said why
+  m_report.Fail(ExitStatus::NoDrive, m_engine.Port().LastError());
+  return false;
 }
 
 void RestoreTask::StartVerification() {

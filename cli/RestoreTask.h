@@ -64,12 +64,17 @@ class RestoreTask : public PortTask, public MessageWindow {
   bool DriveWentQuiet() const;
   int Unconfirmed() const;
   void Conclude();
+  // True, with the report saying why, when the drive refused a command or
+  // left some unconfirmed.
+  bool FailedConfirmation();
+  // False, with the report saying why, when the port cannot speak the rate
+  // the drive was given.
+  bool ReopenAfterBaudChange();
   void StartVerification();
   void OnVerified(const drive::ReadSummary& summary);
   void Store();
   void OnSaved(const drive::EepromResult& result);
   void Finish();
-  static bool IsBaudCommand(const drive::DriveCommand& command);
 
   TransactionEngine& m_engine;
   const LinkWatch& m_watch;
@@ -91,6 +96,7 @@ class RestoreTask : public PortTask, public MessageWindow {
   std::uint64_t m_repliesSeen = 0;  // at the last command sent
   int m_unansweredInARow = 0;
   int m_confirmable = 0;            // commands sent that must be answered
+  std::vector<bool> m_sent;         // per command of the plan: it left for the drive
 };
 
 }  // namespace zembra::cli

@@ -1,7 +1,8 @@
 #include "drive/ParameterReadout.h"
 
 #include "link/ReplyText.h"
-#include "drive/SchemeMapping.h"
+#include "drive/ModeWord.h"
+#include "drive/ReadStepFold.h"
 
 namespace zembra::drive {
 
@@ -14,10 +15,6 @@ void ParameterReadout::Apply(const ReadStepResult& result) {
     case ReadStepResult::Outcome::Answered:
       m_states[step] = StepState::Answered;
       m_replies[step] = result.reply;
-      for (const FieldUpdate& update : result.decoded.updates) {
-        m_shown.SetFromDrive(update.field, update.value, update.shownText);
-        m_held[Index(update.field)] = true;
-      }
       break;
     case ReadStepResult::Outcome::TimedOut:
       m_states[step] = StepState::TimedOut;
@@ -26,6 +23,11 @@ void ParameterReadout::Apply(const ReadStepResult& result) {
       m_states[step] = StepState::Refused;
       break;
   }
+  // A readout takes every value the drive gave.
+  FoldReadStep(result, m_shown, [this](Field field, const std::string* shown) {
+    if (shown) m_held[Index(field)] = true;
+    return shown != nullptr;
+  });
 }
 
 bool ParameterReadout::AllAnswered() const {
@@ -56,7 +58,7 @@ QJsonValue ParameterReadout::JsonValue(std::size_t step) const {
   switch (read.rule) {
     case ReplyRule::ModeAndSignal:
       if (!Held(Field::RunMode)) return QJsonValue::Null;
-      return SchemeMapping::ModeValue(Values());
+      return ModeWord::Of(Values()).Word();
     // What the drive holds, also when the page's list has no such item.
     case ReplyRule::ListText:
       return LeadingInt(m_replies[step]);

@@ -20,7 +20,7 @@ namespace zembra::drive {
 class ParameterReadout {
  public:
   enum class StepState { NotRun, Answered, TimedOut, Refused };
-  static constexpr std::size_t kSteps = 39;
+  static constexpr std::size_t kSteps = ParameterTable::kReadStepCount;
 
   explicit ParameterReadout(ParameterSet start);
 

@@ -36,10 +36,6 @@ void ParameterSet::Set(Field field, double value) {
   m_values[Index(field)] = value;
 }
 
-int ParameterSet::SignalCodeOf(int signalIndex) { return signalIndex == 4 ? 5 : signalIndex; }
-
-int ParameterSet::ModeWord() const { return Int(Field::RunMode) * 256 + SignalCodeOf(Int(Field::SignalSource)); }
-
 std::string_view ParameterSet::SerialBaudText() const {
   return ItemText(ParameterTable::SerialBaudItems(), Int(Field::SerialBaud));
 }

@@ -25,11 +25,6 @@ class ParameterSet {
   // them into undefined arithmetic.
   void Set(Field field, double value);
 
-  // The drive's mode word: run mode × 256 + signal code, where the
-  // single-ended analogue source (index 4) is the drive's code 5.
-  int ModeWord() const;
-  static int SignalCodeOf(int signalIndex);
-
   // The current list texts ("" when nothing is selected).
   std::string_view SerialBaudText() const;
   std::string_view CanBaudText() const;

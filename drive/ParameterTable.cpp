@@ -157,7 +157,7 @@ constexpr bool InFieldOrder() {
 static_assert(InFieldOrder());
 
 using R = ReplyRule;
-const std::array<ReadStep, 39> kReadSteps{{
+constexpr auto kReadSteps = std::to_array<ReadStep>({
     {"GSI\r", "GSI", F::RunMode, R::ModeAndSignal, "\r\n获取模式、信号超时\r\n"},
     {"GMP\r", "GMP", F::PositionProportional, R::Number, "\r\n获取位置比例常数超时\r\n"},
     {"GMI\r", "GMI", F::PositionIntegral, R::Number, "\r\n获取位置积分常数超时\r\n"},
@@ -197,7 +197,8 @@ const std::array<ReadStep, 39> kReadSteps{{
     {"GNP\r", "GNP", F::PolePairs, R::RawNumber, "\r\n获取电机磁极对数超时\r\n"},
     {"GRBD\r", "GRBD", F::SerialBaud, R::ListText, "\r\n获取RS232通讯波特率超时\r\n"},
     {"GCBD\r", "GCBD", F::CanBaud, R::BitsPerSecond, "\r\n获取CAN通讯波特率超时\r\n"},
-}};
+});
+static_assert(kReadSteps.size() == ParameterTable::kReadStepCount);
 
 using W = WriteRule;
 const std::array<WriteStep, 36> kWriteSteps{{

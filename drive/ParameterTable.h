@@ -75,7 +75,7 @@ enum class WriteRule {
   CheckOneZero,     // format with 1 (checked) or 0
   CheckFixed,       // "SPOF1\r" / "SPOF0\r"
   Direction,        // "SL\r" reverse, "SR\r" forward
-  ModeWord,         // run mode × 256 + signal code (single-ended = 5)
+  ModeWord,         // the run-mode word of both fields (drive/ModeWord.h)
 };
 
 struct WriteStep {
@@ -88,7 +88,7 @@ struct WriteStep {
 enum class SchemeValue {
   Int,        // "%d", read with atoi
   Real,       // "%e" with a three-digit exponent, read with atof
-  ModeWord,   // run mode × 256 + signal part
+  ModeWord,   // the run-mode word, as "SMOD" carries it
   Direction,  // 0 forward, 1 reverse
   SerialBaud, // the list text as a number
   CanBaud,    // the list text as a number (kbit/s)
@@ -106,6 +106,9 @@ class ParameterTable {
   static const FieldInfo& Info(Field field);
   // The field whose control (or one of whose radio buttons) has this id.
   static const FieldInfo* FindByControl(int controlId);
+
+  // How many reads a bulk read makes; the table holds exactly these.
+  static constexpr std::size_t kReadStepCount = 39;
 
   static std::span<const ReadStep> ReadSteps();
   static std::span<const WriteStep> WriteSteps();

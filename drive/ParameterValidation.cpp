@@ -60,11 +60,8 @@ std::optional<FieldProblem> FirstOutOfRange(const ParameterSet& set) {
   return std::nullopt;
 }
 
-namespace {
-
-// The write-time checks with the field each is about, so the page can put
-// the cursor there.
-std::optional<FieldProblem> WriteCheck(const ParameterSet& set, bool changeBaud) {
+// Each with the field it is about, so the page can put the cursor there.
+std::optional<FieldProblem> CheckWriteRules(const ParameterSet& set, bool changeBaud) {
   const int encoder = set.Int(Field::EncoderResolution);
   if (encoder % 4 != 0) return FieldProblem{Field::EncoderResolution, "编码器分辨率必须为四的倍数"};
   if (encoder <= 0) return FieldProblem{Field::EncoderResolution, "编码器分辨率必须为正整数"};
@@ -76,16 +73,14 @@ std::optional<FieldProblem> WriteCheck(const ParameterSet& set, bool changeBaud)
   return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<std::string> ValidateForWrite(const ParameterSet& set, bool changeBaud) {
-  if (std::optional<FieldProblem> problem = WriteCheck(set, changeBaud)) return problem->message;
+  if (std::optional<FieldProblem> problem = CheckWriteRules(set, changeBaud)) return problem->message;
   return std::nullopt;
 }
 
 std::optional<FieldProblem> CheckForWrite(const ParameterSet& set, bool changeBaud) {
   if (std::optional<FieldProblem> problem = FirstOutOfRange(set)) return problem;
-  return WriteCheck(set, changeBaud);
+  return CheckWriteRules(set, changeBaud);
 }
 
 }  // namespace zembra::drive

@@ -32,6 +32,7 @@ std::optional<FieldProblem> FirstOutOfRange(const ParameterSet& set);
 // The write-time checks in their order: encoder resolution a multiple of
 // four, encoder resolution positive, peak current not below continuous
 // current; with a baud change, both lists must have a selection.
+std::optional<FieldProblem> CheckWriteRules(const ParameterSet& set, bool changeBaud);
 std::optional<std::string> ValidateForWrite(const ParameterSet& set, bool changeBaud);
 
 // Everything a write checks, in the page's order: ranges, then the

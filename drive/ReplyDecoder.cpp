@@ -1,5 +1,6 @@
 #include "drive/ReplyDecoder.h"
 
+#include "drive/ModeWord.h"
 #include "link/ReplyText.h"
 #include "platform/Gbk.h"
 
@@ -13,6 +14,30 @@ int DigitOf(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
 // The reply as the page shows it: the drive speaks GBK, the page UTF-8.
 std::string Shown(std::string_view reply) { return FromGbk(reply).toStdString(); }
 
+// The value of a rule that reads one number or flag from the reply.
+double FlagOrNumber(ReplyRule rule, std::string_view reply) {
+  const int number = LeadingInt(reply);
+  const bool firstIsOne = !reply.empty() && reply.front() == '1';
+  switch (rule) {
+    case ReplyRule::FlagCharacter:
+      return firstIsOne ? 1 : 0;
+    case ReplyRule::CheckValue:
+      return number != 0 ? 1 : 0;
+    case ReplyRule::Direction:
+      return firstIsOne ? 0 : 1;  // '1' is forward (正转), index 0
+    case ReplyRule::NodeType:
+      return number == 1 ? 1 : 0;
+    default:
+      return number;
+  }
+}
+
+// A baud rate's list index, or -1 when the list has no such item.
+int RateIndex(ReplyRule rule, std::string_view reply) {
+  if (rule == ReplyRule::ListText) return ParameterTable::FindSerialBaud(reply);
+  return ParameterTable::FindCanBaud(std::to_string(LeadingInt(reply) / 1000));
+}
+
 }  // namespace
 
 DecodedReply DecodeReply(const ReadStep& step, std::string_view reply) {
@@ -20,47 +45,30 @@ DecodedReply DecodeReply(const ReadStep& step, std::string_view reply) {
   auto set = [&](Field field, double value, std::optional<std::string> text = std::nullopt) {
     decoded.updates.push_back({field, value, std::move(text)});
   };
-  const int number = LeadingInt(reply);
-  const bool firstIsOne = !reply.empty() && reply.front() == '1';
   switch (step.rule) {
     case ReplyRule::Number:
-      set(step.field, number, ContainsErr(reply) ? std::string("0") : Shown(reply));
+      set(step.field, LeadingInt(reply), ContainsErr(reply) ? std::string("0") : Shown(reply));
       break;
     case ReplyRule::RawNumber:
-      set(step.field, number, Shown(reply));
+      set(step.field, LeadingInt(reply), Shown(reply));
       break;
     case ReplyRule::FlagCharacter:
-      set(step.field, firstIsOne ? 1 : 0);
-      break;
     case ReplyRule::CheckValue:
-      set(step.field, number != 0 ? 1 : 0);
-      break;
     case ReplyRule::Direction:
-      set(step.field, firstIsOne ? 0 : 1);  // '1' is forward (正转), index 0
-      break;
     case ReplyRule::NodeType:
-      set(step.field, number == 1 ? 1 : 0);
+      set(step.field, FlagOrNumber(step.rule, reply));
       break;
     case ReplyRule::ModeAndSignal: {
       if (reply.size() < 5) break;
-      const int mode = DigitOf(reply[0]);
-      const int signal = DigitOf(reply[1]);
-      set(Field::RunMode, mode >= 0 && mode < 4 ? mode : 0);
-      // The drive's code 5 is the single-ended source; its code 4 and
-      // anything unknown show as digital.
-      set(Field::SignalSource, signal == 5 ? 4 : (signal >= 0 && signal <= 3 ? signal : 0));
+      const ModeWord word = ModeWord::FromCodes(DigitOf(reply[0]), DigitOf(reply[1]));
+      set(Field::RunMode, word.Mode());
+      set(Field::SignalSource, word.Signal());
       break;
     }
-    case ReplyRule::ListText: {
-      const int index = ParameterTable::FindSerialBaud(reply);
-      if (index >= 0) set(step.field, index);
+    case ReplyRule::ListText:
+    case ReplyRule::BitsPerSecond:
+      if (const int index = RateIndex(step.rule, reply); index >= 0) set(step.field, index);
       break;
-    }
-    case ReplyRule::BitsPerSecond: {
-      const int index = ParameterTable::FindCanBaud(std::to_string(number / 1000));
-      if (index >= 0) set(step.field, index);
-      break;
-    }
   }
   return decoded;
 }

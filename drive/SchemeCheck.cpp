@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "drive/FieldText.h"
+#include "drive/ModeWord.h"
 #include "drive/ParameterTable.h"
 #include "drive/ParameterValidation.h"
 #include "drive/SchemeMapping.h"
@@ -30,21 +31,14 @@ bool IsListRate(const SchemeKey& key, int value) {
                                               : ParameterTable::FindCanBaud(text) >= 0;
 }
 
-// Why the page would show the value differently from the file's text, or
-// refuse to write it; empty when it would not.
-std::string Judge(const SchemeKey& key, const std::string& text, SchemeUse use, bool changeBaud) {
-  const ParsedNumber parsed = ParseNumber(key.field, text);
-  if (!parsed.value) return parsed.problem;
-  const double value = *parsed.value;
-  const FieldInfo& info = ParameterTable::Info(key.field);
+using Verdict = std::optional<std::string>;
+
+// The keys whose number is coded: the run-mode word, the direction, the
+// rates. Nothing for plain numbers.
+Verdict JudgeCode(const SchemeKey& key, double value, bool changeBaud) {
   switch (key.value) {
-    case SchemeValue::ModeWord: {
-      const int mode = static_cast<int>(value) / 256;
-      const int signal = static_cast<int>(value) % 256;
-      if (value < 0 || mode > 3) return "运行模式应为 0 到 3（速度、位置、转矩、放大器）乘以 256";
-      if (signal > 5 || signal == 4) return "信号来源应为 0、1、2、3 或 5";
-      return {};
-    }
+    case SchemeValue::ModeWord:
+      return ModeWord::Problem(static_cast<int>(value));
     case SchemeValue::Direction:
       return value == 0 || value == 1 ? std::string() : "应为 0（正转）或 1（反转）";
     case SchemeValue::SerialBaud:
@@ -58,30 +52,41 @@ std::string Judge(const SchemeKey& key, const std::string& text, SchemeUse use, 
     case SchemeValue::Real:
       break;
   }
-  switch (info.kind) {
-    case ControlKind::Check:
-      return value == 0 || value == 1 ? std::string() : "应为 0 或 1";
-    case ControlKind::RadioGroup:
-      return value >= 0 && value < static_cast<double>(info.choices.size())
-                 ? std::string()
-                 : "应为 0 到 " + std::to_string(info.choices.size() - 1);
-    default:
-      break;
-  }
-  if (use == SchemeUse::Write && !info.schemeOnly) {
-    ParameterSet probe;
-    probe.Set(key.field, value);
-    if (!InRange(key.field, probe)) return "超出范围：" + RangeSpan(key.field);
-  }
-  return {};
+  return std::nullopt;
 }
 
-}  // namespace
+// Checks and radio groups: what they offer. Nothing for edits.
+Verdict JudgeChoice(const FieldInfo& info, double value) {
+  if (info.kind == ControlKind::Check) return value == 0 || value == 1 ? std::string() : "应为 0 或 1";
+  if (info.kind != ControlKind::RadioGroup) return std::nullopt;
+  if (value >= 0 && value < static_cast<double>(info.choices.size())) return std::string();
+  return "应为 0 到 " + std::to_string(info.choices.size() - 1);
+}
 
-std::optional<SchemeProblem> CheckScheme(CIniStore& store, SchemeUse use, bool changeBaud, ParameterSet& set) {
+// The one judgement of a file's ranges: the range the page enforces, for
+// every value a write sends.
+std::string JudgeRange(const FieldInfo& info, double value, SchemeUse use) {
+  if (use != SchemeUse::Write || info.schemeOnly) return {};
+  ParameterSet probe;
+  probe.Set(info.field, value);
+  return InRange(info.field, probe) ? std::string() : "超出范围：" + RangeSpan(info.field);
+}
+
+// Why the page would show the value differently from the file's text, or
+// refuse to write it; empty when it would not.
+std::string Judge(const SchemeKey& key, const std::string& text, SchemeUse use, bool changeBaud) {
+  const ParsedNumber parsed = ParseNumber(key.field, text);
+  if (!parsed.value) return parsed.problem;
+  if (Verdict verdict = JudgeCode(key, *parsed.value, changeBaud)) return *verdict;
+  const FieldInfo& info = ParameterTable::Info(key.field);
+  if (Verdict verdict = JudgeChoice(info, *parsed.value)) return *verdict;
+  return JudgeRange(info, *parsed.value, use);
+}
+
+// The first key that is missing where a write needs it or whose text the
+// page would read otherwise.
+std::optional<SchemeProblem> CheckKeys(CIniStore& store, int sectionIndex, SchemeUse use, bool changeBaud) {
   const std::string section(ParameterTable::kSchemeSection);
-  const int sectionIndex = store.FindSection(section);
-  if (sectionIndex < 0) return SchemeProblem{{}, {}, "不是参数方案文件：没有“option”段"};
   for (const SchemeKey& key : ParameterTable::SchemeKeys()) {
     const std::string name = Gbk(key.key);
     if (store.FindEntry(sectionIndex, name) < 0) {
@@ -95,15 +100,29 @@ std::optional<SchemeProblem> CheckScheme(CIniStore& store, SchemeUse use, bool c
     if (std::string reason = Judge(key, text, use, changeBaud); !reason.empty())
       return SchemeProblem{std::string(key.key), text, reason};
   }
+  return std::nullopt;
+}
+
+// The rules between fields, named by the key of the field each is about.
+// Every range was judged key by key, in the file's own words.
+std::optional<SchemeProblem> CheckRules(CIniStore& store, const ParameterSet& set, bool changeBaud) {
+  const std::optional<FieldProblem> problem = CheckWriteRules(set, changeBaud);
+  if (!problem) return std::nullopt;
+  const SchemeKey* key = ParameterTable::SchemeKeyOf(problem->field);
+  if (!key) return SchemeProblem{{}, {}, problem->message};
+  const std::string section(ParameterTable::kSchemeSection);
+  return SchemeProblem{std::string(key->key), Utf8(store.GetString(section, Gbk(key->key))), problem->message};
+}
+
+}  // namespace
+
+std::optional<SchemeProblem> CheckScheme(CIniStore& store, SchemeUse use, bool changeBaud, ParameterSet& set) {
+  const int sectionIndex = store.FindSection(ParameterTable::kSchemeSection);
+  if (sectionIndex < 0) return SchemeProblem{{}, {}, "不是参数方案文件：没有“option”段"};
+  if (std::optional<SchemeProblem> problem = CheckKeys(store, sectionIndex, use, changeBaud)) return problem;
   if (SchemeMapping::Load(store, set) != SchemeLoadResult::Loaded)
     return SchemeProblem{{}, {}, "不是参数方案文件：其中没有任何参数"};
-  if (use == SchemeUse::Write) {
-    if (std::optional<FieldProblem> problem = CheckForWrite(set, changeBaud)) {
-      const SchemeKey* key = ParameterTable::SchemeKeyOf(problem->field);
-      if (!key) return SchemeProblem{{}, {}, problem->message};
-      return SchemeProblem{std::string(key->key), Utf8(store.GetString(section, Gbk(key->key))), problem->message};
-    }
-  }
+  if (use == SchemeUse::Write) return CheckRules(store, set, changeBaud);
   return std::nullopt;
 }
 

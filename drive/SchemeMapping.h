@@ -38,10 +38,6 @@ class SchemeMapping {
 
   // The 43 keys in their order with the texts Store() writes for them.
   static std::vector<SchemeEntry> Entries(const ParameterSet& set);
-
-  // "运行模式": run mode × 256 + signal part. The single-ended source is
-  // saved as 5, the drive's own code, so it survives a save and load.
-  static int ModeValue(const ParameterSet& set);
 };
 
 }  // namespace zembra::drive

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "drive/ModeWord.h"
 #include "drive/ParameterTable.h"
 
 namespace zembra::drive {
@@ -30,7 +31,7 @@ std::string CommandFor(const WriteStep& step, const ParameterSet& set) {
     case WriteRule::Direction:
       return set.Int(step.field) == 1 ? "SL\r" : "SR\r";
     case WriteRule::ModeWord:
-      return Format(step.format, set.ModeWord());
+      return Format(step.format, ModeWord::Of(set).Word());
   }
   return {};
 }

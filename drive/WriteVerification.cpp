@@ -5,13 +5,10 @@
 #include "link/ReplyText.h"
 #include "drive/HeldValues.h"
 #include "drive/ParameterTable.h"
+#include "drive/WriteOutcome.h"
 
 namespace zembra::drive {
 namespace {
-
-bool IsBaudChange(const DriveCommand& command) {
-  return command.field == Field::SerialBaud || command.field == Field::CanBaud;
-}
 
 int StepIndex(const ReadStep* step) {
   if (!step) return -1;
@@ -24,13 +21,38 @@ std::string Joined(const std::vector<std::string>& items, const std::string& sep
   return text;
 }
 
+// Whether the read-back holds a value for every field the command set.
+bool HeldByReadBack(const DriveCommand& command, const ParameterReadout& readBack) {
+  for (Field field : ParameterTable::FieldsOf(*ParameterTable::WriteStepOf(command.field)))
+    if (!readBack.Held(field)) return false;
+  // "ERR" reads as 0 on the page, but it is no value the drive holds.
+  const int step = StepIndex(ParameterTable::ReadStepOf(command.field));
+  return step < 0 || !ContainsErr(readBack.ReplyOf(static_cast<std::size_t>(step)));
+}
+
+// Whether the drive's values, encoded again, make the very command sent.
+bool SentAgain(const DriveCommand& command, const std::vector<DriveCommand>& again) {
+  const auto match = std::find_if(again.begin(), again.end(), [&](const DriveCommand& c) { return c.field == command.field; });
+  return match != again.end() && match->text == command.text;
+}
+
+VerifiedDifference DifferenceOf(Field field, const HeldValues& written, const ParameterReadout& readBack) {
+  std::string writtenText = written.DisplayText(field);
+  std::string driveText = readBack.ShownText(field);
+  if (field == Field::RunMode) {
+    writtenText += "/" + written.DisplayText(Field::SignalSource);
+    driveText += "/" + readBack.ShownText(Field::SignalSource);
+  }
+  return {std::string(ParameterTable::Info(field).name), writtenText, driveText};
+}
+
 }  // namespace
 
 std::vector<int> WriteVerification::ReadBackSteps(const std::vector<DriveCommand>& commands,
                                                   const std::vector<bool>& sent) {
   std::vector<int> steps;
   for (std::size_t i = 0; i < commands.size() && i < sent.size(); ++i) {
-    if (!sent[i] || IsBaudChange(commands[i])) continue;
+    if (!sent[i] || IsBaudCommand(commands[i])) continue;
     const int step = StepIndex(ParameterTable::ReadStepOf(commands[i].field));
     if (step >= 0 && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
   }
@@ -45,31 +67,15 @@ VerificationResult WriteVerification::Judge(const ParameterSet& written, const s
   const std::vector<DriveCommand> again = EncodeWrite(readBack.Values(), false);
   for (std::size_t i = 0; i < commands.size() && i < sent.size(); ++i) {
     const DriveCommand& command = commands[i];
-    if (!sent[i] || IsBaudChange(command)) continue;
+    if (!sent[i] || IsBaudCommand(command)) continue;
     ++result.checked;
-    const std::string name(ParameterTable::Info(command.field).name);
-    bool held = true;
-    for (Field field : ParameterTable::FieldsOf(*ParameterTable::WriteStepOf(command.field)))
-      held = held && readBack.Held(field);
-    // "ERR" reads as 0 on the page, but it is no value the drive holds.
-    const int step = StepIndex(ParameterTable::ReadStepOf(command.field));
-    if (step >= 0 && ContainsErr(readBack.ReplyOf(static_cast<std::size_t>(step)))) held = false;
-    if (!held) {
-      result.unread.push_back(name);
-      continue;
-    }
-    const auto match = std::find_if(again.begin(), again.end(), [&](const DriveCommand& c) { return c.field == command.field; });
-    if (match != again.end() && match->text == command.text) {
+    if (!HeldByReadBack(command, readBack)) {
+      result.unread.emplace_back(ParameterTable::Info(command.field).name);
+    } else if (SentAgain(command, again)) {
       ++result.verified;
-      continue;
+    } else {
+      result.differences.push_back(DifferenceOf(command.field, writtenShown, readBack));
     }
-    std::string writtenText = writtenShown.DisplayText(command.field);
-    std::string driveText = readBack.ShownText(command.field);
-    if (command.field == Field::RunMode) {
-      writtenText += "/" + writtenShown.DisplayText(Field::SignalSource);
-      driveText += "/" + readBack.ShownText(Field::SignalSource);
-    }
-    result.differences.push_back({name, writtenText, driveText});
   }
   return result;
 }

@@ -10,6 +10,7 @@
 #include "drive/PageStart.h"
 #include "drive/ParameterTable.h"
 #include "drive/ParameterValidation.h"
+#include "drive/ReadStepFold.h"
 #include "drive/WriteVerification.h"
 #include "drive/ParameterComparison.h"
 #include "params/CompareDialog.h"
@@ -36,16 +37,12 @@ namespace {
 
 QString BoxCaption() { return QString::fromUtf8(kErrorCaption); }
 
+const QString kBaudUnverified = QStringLiteral("波特率已更改，未校验");
+
 // Whether "写入后校验" is on, kept between runs.
 const QString kVerifyAfterWriteKey = QStringLiteral("VerifyAfterWrite");
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// The fields one write command sets.
-std::span<const Field> FieldsOf(const drive::DriveCommand& command) {
-  if (const drive::WriteStep* step = ParameterTable::WriteStepOf(command.field)) return ParameterTable::FieldsOf(*step);
-  return {&command.field, 1};
-}
 
 }  // namespace
 
@@ -316,28 +313,20 @@ void CBasicParam::OnReadStep(const drive::ReadStepResult& step, ReadScope scope)
   ShowProgress(OperationReport::ReadProgress(step.index + 1, total), step.index + 1, total);
   if (step.outcome == drive::ReadStepResult::Outcome::TimedOut && m_console)
     m_console(ToGbk(Utf8(step.step->timeoutLine)));
-  for (Field field : ParameterTable::FieldsOf(*step.step)) {
-    const drive::FieldUpdate* update = nullptr;
-    if (step.outcome == drive::ReadStepResult::Outcome::Answered) {
-      for (const drive::FieldUpdate& u : step.decoded.updates)
-        if (u.field == field) update = &u;
-    }
-    if (!update) {
-      // Unanswered, refused, or nothing usable in the reply: the field
-      // keeps what it shows and says it is not the drive's.
-      m_markers.ReadFailed(field);
-    } else {
-      drive::HeldValues probe = m_held;
-      probe.SetFromDrive(field, update->value, update->shownText);
-      if (m_markers.TakeReadValue(field, scope, QString::fromStdString(probe.DisplayText(field)))) {
-        m_held = probe;
-        m_markers.SetAnsweredErr(field, ContainsErr(step.reply));
-        MarkRange(field, true);
-        if (m_form) m_form->ShowField(field, m_held);
-      }
-    }
-    if (m_form) m_form->ShowMarks(field, m_markers);
+  const std::vector<Field> taken = drive::FoldReadStep(step, m_held, [&](Field field, const std::string* shown) {
+    if (shown) return m_markers.TakeReadValue(field, scope, QString::fromStdString(*shown));
+    // Unanswered, refused, or nothing usable in the reply: the field
+    // keeps what it shows and says it is not the drive's.
+    m_markers.ReadFailed(field);
+    return false;
+  });
+  for (Field field : taken) {
+    m_markers.SetAnsweredErr(field, ContainsErr(step.reply));
+    MarkRange(field, true);
+    if (m_form) m_form->ShowField(field, m_held);
   }
+  if (!m_form) return;
+  for (Field field : ParameterTable::FieldsOf(*step.step)) m_form->ShowMarks(field, m_markers);
 }
 
 void CBasicParam::OnReadFinished(const drive::ReadSummary& summary) {
@@ -351,15 +340,14 @@ void CBasicParam::WriteParameters() {
   if (!MayStart(true)) return;
   const std::optional<drive::ParameterSet> values = TakeControls(TakeFor::Writing);
   if (!values) return;
-  const bool changeBaud = m_form->ChangeBaudCheck()->isChecked();
   m_written = *values;
-  m_writeCommands = drive::EncodeWrite(*values, changeBaud);
+  m_writeCommands = drive::EncodeWrite(*values, m_form->ChangeBaudCheck()->isChecked());
   m_writeSent.assign(m_writeCommands.size(), false);
   m_editedDuringWrite.clear();
   const int total = static_cast<int>(m_writeCommands.size());
   const StartResult started =
       m_ops->StartWrite(m_writeCommands, [this](const drive::CommandResult& result) { OnWriteStep(result); },
-                        [this, changeBaud](const drive::CommandSummary& summary) { OnWriteFinished(summary, changeBaud); });
+                        [this](const drive::CommandSummary& summary) { OnWriteFinished(summary); });
   if (started != StartResult::Started) {
     Refuse(started);
     return;
@@ -377,62 +365,42 @@ void CBasicParam::OnWriteStep(const drive::CommandResult& result) {
   if (result.index == 4) SetStatusText(QString());
 }
 
-bool CBasicParam::MarkWritten(const drive::CommandSummary& summary) {
-  bool anySent = false;
-  for (std::size_t i = 0; i < m_writeCommands.size(); ++i) {
-    if (!m_writeSent[i]) continue;
-    anySent = true;
-    const drive::DriveCommand& command = m_writeCommands[i];
-    bool drivePassed = true;
-    for (std::string_view mnemonic : summary.answeredError) drivePassed = drivePassed && mnemonic != command.mnemonic;
-    if (!drivePassed) continue;
-    for (Field field : FieldsOf(command))
-      if (!m_editedDuringWrite.count(field)) m_markers.Written(field);
-  }
-  if (anySent) m_markers.WriteSent();
-  return anySent;
+void CBasicParam::OnWriteFinished(const drive::CommandSummary& summary) {
+  const drive::WriteOutcome outcome = drive::JudgeWrite(m_writeCommands, m_writeSent, summary);
+  m_lastWrite = ReportGathering::LastWriteOf(outcome, QDateTime::currentDateTime());
+  ShowWritten(outcome);
+  const QString report = OperationReport::WriteResult(outcome);
+  ShowResult(report);
+  RefreshEepromNote();
+  if (!outcome.whole) Tell(report);
+  const bool verify = outcome.anySent && VerifiesAfterWrite();
+  if (verify && outcome.baudChanged) m_lastWrite->verification = ReportGathering::NotVerified(kBaudUnverified);
+  if (outcome.baudChanged) ShowBaudChanged(verify ? report : QString());
+  // Only a write that reached the drive whole may be stored in its EEPROM.
+  if (outcome.whole) m_eepromAllowed = true;
+  RefreshButtons();
+  if (verify && !outcome.baudChanged) StartVerification(report);
 }
 
-void CBasicParam::OnBaudChanged() {
+bool CBasicParam::VerifiesAfterWrite() const { return m_form && m_form->VerifyAfterWriteCheck()->isChecked(); }
+
+void CBasicParam::ShowWritten(const drive::WriteOutcome& outcome) {
+  for (Field field : outcome.written)
+    if (!m_editedDuringWrite.count(field)) m_markers.Written(field);
+  if (outcome.anySent) m_markers.WriteSent();
+  if (m_form) m_form->ShowAllMarks(m_markers);
+}
+
+void CBasicParam::ShowBaudChanged(const QString& unverifiedReport) {
+  // After a baud change the drive answers at a rate this link does not
+  // speak: a read-back could only time out.
+  if (!unverifiedReport.isEmpty()) ShowResult(QStringLiteral("%1；%2").arg(unverifiedReport, kBaudUnverified));
   CurrentPrompter().ShowMessage(kBaudWarning, BoxCaption(), PromptIcon::Error);
   if (!m_form) return;
   m_form->ChangeBaudCheck()->setChecked(false);
   m_form->SetBaudListsEnabled(false);
   m_form->ShowField(Field::SerialBaud, m_held);
   m_form->ShowField(Field::CanBaud, m_held);
-}
-
-void CBasicParam::OnWriteFinished(const drive::CommandSummary& summary, bool changeBaud) {
-  const bool anySent = MarkWritten(summary);
-  const QString report = OperationReport::WriteResult(summary, m_writeCommands, m_writeSent);
-  ShowResult(report);
-  const bool baudSent = changeBaud && BaudCommandsSent();
-  m_lastWrite = ReportGathering::LastWriteOf(summary, m_writeCommands, m_writeSent, baudSent, QDateTime::currentDateTime());
-  if (m_form) m_form->ShowAllMarks(m_markers);
-  RefreshEepromNote();
-  if (!summary.Complete()) Tell(report);
-  if (baudSent) OnBaudChanged();
-  // Only a write that reached the drive whole may be stored in its EEPROM.
-  if (summary.Complete()) m_eepromAllowed = true;
-  RefreshButtons();
-  if (anySent && VerifyAfterWrite()) VerifyWrite(report, baudSent);
-}
-
-bool CBasicParam::BaudCommandsSent() const {
-  // The baud commands are the last two of a write that changes the rates.
-  const std::size_t count = m_writeSent.size();
-  return count >= 2 && m_writeSent[count - 1] && m_writeSent[count - 2];
-}
-
-bool CBasicParam::VerifyAfterWrite() const { return m_form && m_form->VerifyAfterWriteCheck()->isChecked(); }
-
-void CBasicParam::VerifyWrite(const QString& writeReport, bool baudSent) {
-  if (!baudSent) return StartVerification(writeReport);
-  // After a baud change the drive answers at a rate this link does not
-  // speak: a read-back could only time out.
-  const QString why = QStringLiteral("波特率已更改，未校验");
-  ShowResult(QStringLiteral("%1；%2").arg(writeReport, why));
-  m_lastWrite->verification = ReportGathering::NotVerified(why);
 }
 
 void CBasicParam::StartVerification(const QString& writeReport) {

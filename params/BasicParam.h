@@ -16,6 +16,7 @@
 #include "drive/ParameterSet.h"
 #include "drive/ParameterReadout.h"
 #include "drive/WriteEncoder.h"
+#include "drive/WriteOutcome.h"
 #include "link/TransactionEngine.h"
 #include "pagehost/PropertyViewPage.h"
 #include "params/FieldMarkers.h"
@@ -126,14 +127,12 @@ class CBasicParam : public CPropertyViewPage {
   void OnReadStep(const drive::ReadStepResult& step, ReadScope scope);
   void OnReadFinished(const drive::ReadSummary& summary);
   void OnWriteStep(const drive::CommandResult& result);
-  void OnWriteFinished(const drive::CommandSummary& summary, bool changeBaud);
-  // Marks what the drive took as written; true when any command left.
-  bool MarkWritten(const drive::CommandSummary& summary);
-  void OnBaudChanged();
-  bool BaudCommandsSent() const;
-  bool VerifyAfterWrite() const;
-  // "写入后校验" after a write, or why it cannot be.
-  void VerifyWrite(const QString& writeReport, bool baudSent);
+  void OnWriteFinished(const drive::CommandSummary& summary);
+  bool VerifiesAfterWrite() const;
+  void ShowWritten(const drive::WriteOutcome& outcome);
+  // The baud warning, and the lists closed again showing the rates held;
+  // a write that was to be verified says why it was not.
+  void ShowBaudChanged(const QString& unverifiedReport);
   // The read-back of "写入后校验": the written parameters read again
   // without touching a field, and compared with what was sent.
   void StartVerification(const QString& writeReport);

@@ -25,9 +25,13 @@ QString Join(const std::vector<std::string_view>& mnemonics) {
   return Join(list);
 }
 
-QString NameOf(const drive::DriveCommand& command) { return Utf8(drive::ParameterTable::Info(command.field).name); }
-
 }  // namespace
+
+QStringList OperationReport::Names(const std::vector<drive::Field>& fields) {
+  QStringList names;
+  for (drive::Field field : fields) names << Utf8(drive::ParameterTable::Info(field).name);
+  return names;
+}
 
 QString OperationReport::ReadProgress(int done, int total) {
   return QStringLiteral("读取参数 %1/%2").arg(done).arg(total);
@@ -46,38 +50,20 @@ QString OperationReport::WriteProgress(int done, int total) {
 }
 
 QStringList OperationReport::Unwritten(std::span<const drive::DriveCommand> commands, const std::vector<bool>& sent) {
-  QStringList names;
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    if (i < sent.size() && sent[i]) continue;
-    const QString name = NameOf(commands[i]);
-    if (!names.contains(name)) names << name;
-  }
-  return names;
+  return Names(drive::NotSentFields(commands, sent));
+}
+
+QString OperationReport::WriteResult(const drive::WriteOutcome& outcome) {
+  const QString count = QStringLiteral("%1/%2").arg(outcome.sent).arg(outcome.total);
+  QString text = outcome.whole ? QStringLiteral("参数写入完成：") + count : QStringLiteral("参数写入未完成：") + count;
+  if (!outcome.notSent.empty()) text += QStringLiteral("，未写入：") + Join(Names(outcome.notSent));
+  if (!outcome.refused.empty()) text += QStringLiteral("，驱动器回复ERR：") + Join(Names(outcome.refused));
+  return text;
 }
 
 QString OperationReport::WriteResult(const drive::CommandSummary& summary,
                                      std::span<const drive::DriveCommand> commands, const std::vector<bool>& sent) {
-  const QString count = QStringLiteral("%1/%2").arg(summary.sent).arg(summary.total);
-  QString text = summary.Complete() ? QStringLiteral("参数写入完成：") + count
-                                    : QStringLiteral("参数写入未完成：") + count;
-  const QStringList unwritten = Unwritten(commands, sent);
-  if (!unwritten.isEmpty()) text += QStringLiteral("，未写入：") + Join(unwritten);
-  const QStringList refusedByDrive = RefusedByDrive(summary, commands);
-  if (!refusedByDrive.isEmpty()) text += QStringLiteral("，驱动器回复ERR：") + Join(refusedByDrive);
-  return text;
-}
-
-QStringList OperationReport::RefusedByDrive(const drive::CommandSummary& summary,
-                                            std::span<const drive::DriveCommand> commands) {
-  QStringList names;
-  for (std::string_view mnemonic : summary.answeredError) {
-    for (const drive::DriveCommand& command : commands) {
-      if (command.mnemonic != mnemonic) continue;
-      if (!names.contains(NameOf(command))) names << NameOf(command);
-      break;
-    }
-  }
-  return names;
+  return WriteResult(drive::JudgeWrite(commands, sent, summary));
 }
 
 }  // namespace zembra

@@ -9,6 +9,7 @@
 #include "drive/CommandSequence.h"
 #include "drive/ParameterReadSequence.h"
 #include "drive/WriteEncoder.h"
+#include "drive/WriteOutcome.h"
 
 namespace zembra {
 
@@ -23,14 +24,16 @@ class OperationReport {
   // "写入参数 20/36"
   static QString WriteProgress(int done, int total);
   // "参数写入完成：36/36", or what was not written, by parameter name.
-  // `sent` holds one flag per command: it left for the drive.
+  static QString WriteResult(const drive::WriteOutcome& outcome);
+  // The same for a summary; `sent` holds one flag per command: it left
+  // for the drive.
   static QString WriteResult(const drive::CommandSummary& summary, std::span<const drive::DriveCommand> commands,
                              const std::vector<bool>& sent);
   // The names of the parameters whose command did not leave, in write
   // order, each once.
   static QStringList Unwritten(std::span<const drive::DriveCommand> commands, const std::vector<bool>& sent);
-  // The names of the parameters whose command the drive answered "ERR".
-  static QStringList RefusedByDrive(const drive::CommandSummary& summary, std::span<const drive::DriveCommand> commands);
+  // The parameters' names, in the order given.
+  static QStringList Names(const std::vector<drive::Field>& fields);
 };
 
 }  // namespace zembra

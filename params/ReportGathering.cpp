@@ -1,7 +1,5 @@
 #include "params/ReportGathering.h"
 
-#include <set>
-
 #include "drive/ParameterTable.h"
 #include "params/OperationReport.h"
 #include "report/Fingerprint.h"
@@ -11,13 +9,6 @@ namespace zembra {
 namespace {
 
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
-
-// The fields one write command sets.
-std::span<const drive::Field> FieldsOf(const drive::DriveCommand& command) {
-  if (const drive::WriteStep* step = drive::ParameterTable::WriteStepOf(command.field))
-    return drive::ParameterTable::FieldsOf(*step);
-  return {&command.field, 1};
-}
 
 }  // namespace
 
@@ -34,24 +25,16 @@ report::ParameterFacts ReportGathering::FactsOf(const FieldMarkers& markers, dri
   return facts;
 }
 
-report::ReportLastWrite ReportGathering::LastWriteOf(const drive::CommandSummary& summary,
-                                                     std::span<const drive::DriveCommand> commands,
-                                                     const std::vector<bool>& sent, bool baudChanged,
-                                                     const QDateTime& finished) {
+report::ReportLastWrite ReportGathering::LastWriteOf(const drive::WriteOutcome& outcome, const QDateTime& finished) {
   report::ReportLastWrite write;
   write.finished = finished;
-  write.commandsTotal = static_cast<int>(commands.size());
-  std::set<drive::Field> fields;
-  for (std::size_t i = 0; i < commands.size() && i < sent.size(); ++i) {
-    if (!sent[i]) continue;
-    ++write.commandsSent;
-    for (drive::Field field : FieldsOf(commands[i])) fields.insert(field);
-  }
-  write.parameters = static_cast<int>(fields.size());
-  write.notSent = OperationReport::Unwritten(commands, sent);
-  write.refused = OperationReport::RefusedByDrive(summary, commands);
-  write.baudChanged = baudChanged;
-  write.whole = summary.Complete() && write.refused.isEmpty();
+  write.parameters = static_cast<int>(outcome.written.size());
+  write.commandsSent = outcome.sent;
+  write.commandsTotal = outcome.total;
+  write.notSent = OperationReport::Names(outcome.notSent);
+  write.refused = OperationReport::Names(outcome.refused);
+  write.baudChanged = outcome.baudChanged;
+  write.whole = outcome.whole;
   return write;
 }
 

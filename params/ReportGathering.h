@@ -7,11 +7,10 @@
 #include <QDateTime>
 #include <functional>
 #include <optional>
-#include <span>
 #include <vector>
 
-#include "drive/CommandSequence.h"
 #include "drive/HeldValues.h"
+#include "drive/WriteOutcome.h"
 #include "drive/WriteVerification.h"
 #include "params/FieldMarkers.h"
 #include "report/ParameterRows.h"
@@ -35,10 +34,8 @@ class ReportGathering {
   // Typed or loaded and not written beats not read, which beats read.
   static report::ParameterFacts FactsOf(const FieldMarkers& markers, drive::Field field);
 
-  // A write as it ended. `sent` holds one flag per command.
-  static report::ReportLastWrite LastWriteOf(const drive::CommandSummary& summary,
-                                             std::span<const drive::DriveCommand> commands,
-                                             const std::vector<bool>& sent, bool baudChanged, const QDateTime& finished);
+  // A write as the drive's account of it says it ended.
+  static report::ReportLastWrite LastWriteOf(const drive::WriteOutcome& outcome, const QDateTime& finished);
   static report::ReportVerification VerificationOf(const drive::VerificationResult& result);
   static report::ReportVerification NotVerified(const QString& why);
 

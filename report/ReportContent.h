@@ -97,13 +97,13 @@ struct ReportVerification {
 
 struct ReportLastWrite {
   QDateTime finished;
-  int parameters = 0;     // parameters whose command reached the drive
+  int parameters = 0;     // parameters the drive took (sent, not answered "ERR")
   int commandsSent = 0;
   int commandsTotal = 0;
   QStringList notSent;    // parameters whose command did not leave
   QStringList refused;    // the drive answered "ERR"
   bool baudChanged = false;
-  bool whole = false;     // every command sent and none refused
+  bool whole = false;     // every command left and nothing stopped the write
   std::optional<ReportVerification> verification;  // when "写入后校验" was on
   std::optional<QDateTime> storedInEeprom;  // the EEPROM save after it, when one succeeded
 };

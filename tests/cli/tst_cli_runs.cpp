@@ -294,6 +294,21 @@ TEST_F(CliRuns, HandEditedFilesAreRefusedWithNothingOnTheWire) {
   EXPECT_EQ(d.CommandCount(), 0u);
 }
 
+// Modes 5 and 7 would load as speed mode and go out as "SMOD0".
+TEST_F(CliRuns, RestoreOfARunModeBeyondTheFourSendsNothing) {
+  sim::VirtualDrive& d = AddDrive();
+  for (const char* word : {"运行模式=1280", "运行模式=1792"}) {
+    std::string file = kKnownScheme;
+    file.replace(file.find(Gbk("运行模式=259")), Gbk("运行模式=259").size(), Gbk(word));
+    Write("mode.qnd", file);
+    const RunResult r = Run(Args({"restore", File("mode.qnd")}));
+    EXPECT_EQ(r.status, ExitStatus::Usage) << word;
+    EXPECT_NE(r.err.find(std::string("“") + word + "”"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("运行模式应为 0 到 3"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(d.CommandCount(), 0u);
+}
+
 TEST_F(CliRuns, RestoreWithVerifyReadsBackAndStoresOnlyWhatTheDriveHoldsAsSent) {
   sim::VirtualDrive& d = AddDrive();
   Write("known.qnd", kKnownScheme);
@@ -392,6 +407,9 @@ TEST_F(CliRuns, ADriveThatGoesQuietMidRestoreEndsItsPortAndSaysWhatWasSent) {
   });
   EXPECT_EQ(r.status, ExitStatus::NoDrive);
   const QJsonArray sent = r.Port(0)["sent"].toArray();
+  // The run ends as soon as it has handed the last command to the port;
+  // the drive's thread may take that command a moment later.
+  d.WaitForCommandCount(2 + static_cast<std::size_t>(sent.size()), 2000ms);
   const std::vector<std::string> received = AfterIdentification(d);
   ASSERT_EQ(static_cast<std::size_t>(sent.size()), received.size());
   for (qsizetype i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].toString().toStdString(), received[static_cast<std::size_t>(i)]);

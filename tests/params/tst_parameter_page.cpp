@@ -4,8 +4,9 @@
 // other start is refused; the exact write of a known page with its baud
 // change; validations that send nothing; the EEPROM save's answers;
 // factory reset; automatic reads that keep edits; schemes through the
-// page; hints, names and ids; the help dialogs; the run-mode rules; and a
-// page that goes away while it reads.
+// page; hints, names and ids; the help dialogs; the run-mode rules; the
+// baud change judged alike by the page and zembra-cli; and a page that
+// goes away while it reads.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -14,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -140,6 +144,21 @@ class ParameterPageOverPty : public test::EngineOnVirtualDrive {
     ASSERT_TRUE(tool.waitForFinished(30000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString()
                                   << tool.readAllStandardOutput().toStdString();
+  }
+  // zembra-cli --json on `device` while `during` runs; its exit status and
+  // its report of the one port.
+  std::pair<int, QJsonObject> RunToolForJson(const std::string& device, QStringList arguments,
+                                             const std::function<void()>& during = {}) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path() + "/config");
+    tool.setProcessEnvironment(env);
+    arguments = QStringList{QStringLiteral("--port"), QString::fromStdString(device), QStringLiteral("--json")} + arguments;
+    tool.start(QStringLiteral(ZEMBRA_CLI_BINARY), arguments);
+    if (during) during();
+    EXPECT_TRUE(tool.waitForFinished(30000));
+    const QJsonObject report = QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
+    return {tool.exitCode(), report[QStringLiteral("ports")].toArray()[0].toObject()};
   }
   // Empty when nothing was said, so a missing message fails the check
   // instead of the test run.
@@ -622,6 +641,60 @@ TEST_F(ParameterPageOverPty, TheCommandLineToolRestoresWithThePagesCommands) {
   while (!byTool.empty() && (byTool.front() == "GVER" || byTool.front() == "GDTY")) byTool.erase(byTool.begin());
   EXPECT_EQ(byPage.size(), 36u);
   EXPECT_EQ(byTool, byPage);
+}
+
+// Whether a write changed the drive's rates is decided once for the page
+// and the tool: both warn once a baud command left, however the write
+// ended, and neither does when it ended before them.
+TEST_F(ParameterPageOverPty, ThePageAndTheToolAgreeWhetherAWriteChangedTheRates) {
+  const QString path = folder.path() + "/rates.qnd";
+  ASSERT_TRUE(ReadAll());  // values the drive takes
+  prompter.fileAnswer = path;
+  Click(CParameterForm::IDC_SAVE_SCHEME);
+  ASSERT_EQ(LastPrompt(), QStringLiteral("方案保存成功"));
+  // The baud commands leave, but the drive answers nothing from the
+  // homing switch on.
+  for (const char* mnemonic : {"SPOF", "SOV", "SOP", "SORG", "BAUD", "SCBD"}) drive.SetSilentFor(mnemonic, true);
+  Click(CParameterForm::IDC_CHANGE_BAUD);
+  Click(CParameterForm::IDC_WRITE);
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(Result(), QStringLiteral("参数写入完成：38/38"));
+  EXPECT_EQ(LastPrompt(), CBasicParam::kBaudWarning);
+  EXPECT_FALSE(Checked(CParameterForm::IDC_CHANGE_BAUD));
+
+  // The link goes while the write is under way.
+  Click(CParameterForm::IDC_CHANGE_BAUD);
+  const std::size_t before = drive.CommandCount();
+  const std::size_t prompts = prompter.prompts.size();
+  Click(CParameterForm::IDC_WRITE);
+  ASSERT_TRUE(WaitUntil([&] { return drive.CommandCount() >= before + 12; }, 10s));
+  engine.StopReceiveThread();
+  engine.ClosePort();
+  ASSERT_TRUE(Idle(20s));
+  EXPECT_TRUE(Result().startsWith(QStringLiteral("参数写入未完成"))) << Result().toStdString();
+  EXPECT_EQ(prompter.prompts.size(), prompts + 1);
+  EXPECT_NE(LastPrompt(), CBasicParam::kBaudWarning);
+  EXPECT_TRUE(Checked(CParameterForm::IDC_CHANGE_BAUD));
+
+  // The tool on the same two kinds of write.
+  const auto [quietTail, quietPort] = RunToolForJson(drive.SlavePath(), {QStringLiteral("restore"), path, QStringLiteral("--change-baud")});
+  EXPECT_EQ(quietTail, 3);  // the drive stopped answering
+  EXPECT_EQ(quietPort[QStringLiteral("sent")].toArray().size(), 38);
+  EXPECT_TRUE(quietPort[QStringLiteral("baudChanged")].toBool());
+
+  sim::VirtualDrive vanishing;
+  std::string error;
+  ASSERT_TRUE(vanishing.Start(&error)) << error;
+  const auto [gone, gonePort] =
+      RunToolForJson(vanishing.SlavePath(), {QStringLiteral("restore"), path, QStringLiteral("--change-baud")}, [&] {
+        // Identification, then twelve commands of the write.
+        ASSERT_TRUE(WaitUntil([&] { return vanishing.CommandCount() >= 14; }, 10s));
+        vanishing.ClosePort();
+      });
+  EXPECT_EQ(gone, 3);
+  EXPECT_LT(gonePort[QStringLiteral("sent")].toArray().size(), 36);
+  EXPECT_FALSE(gonePort[QStringLiteral("baudChanged")].toBool());
+  vanishing.Stop();
 }
 
 TEST_F(ParameterPageOverPty, HintsNamesAndIdsAreWhereScreenReadersAndDriversLookForThem) {
