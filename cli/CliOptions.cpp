@@ -1,16 +1,67 @@
 #include "cli/CliOptions.h"
 
+#include <optional>
+#include <vector>
+
 namespace zembra::cli {
 namespace {
 
-struct CommandWord {
+// ---- The commands: a new command is a row of kCommands (and its lines in
+// the help text).
+
+// Takes what follows the command word; an error text, or empty.
+using TakeArguments = QString (*)(CliOptions&, const QStringList& rest, const QString& word);
+
+QString TakeNothing(CliOptions&, const QStringList& rest, const QString& word) {
+  return rest.isEmpty() ? QString() : QStringLiteral("%1 不带参数").arg(word);
+}
+
+QString TakeOneFile(CliOptions& o, const QStringList& rest, const QString& word) {
+  if (rest.size() != 1 || rest.front().isEmpty()) return QStringLiteral("%1 需要恰好一个文件").arg(word);
+  o.file = rest.front();
+  return {};
+}
+
+QString TakeTexts(CliOptions& o, const QStringList& rest, const QString& word) {
+  o.texts = rest;
+  return rest.isEmpty() ? QStringLiteral("%1 至少需要一段命令文本").arg(word) : QString();
+}
+
+struct CommandRule {
   const char* word;
   CliCommand command;
+  TakeArguments take;
 };
 
-constexpr CommandWord kCommands[] = {
-    {"read", CliCommand::Read},       {"backup", CliCommand::Backup}, {"restore", CliCommand::Restore},
-    {"verify", CliCommand::Verify},   {"send", CliCommand::Send},
+constexpr CommandRule kCommands[] = {
+    {"read", CliCommand::Read, TakeNothing},       {"backup", CliCommand::Backup, TakeOneFile},
+    {"restore", CliCommand::Restore, TakeOneFile}, {"verify", CliCommand::Verify, TakeOneFile},
+    {"send", CliCommand::Send, TakeTexts},
+};
+
+// ---- The flags: a new flag is a row of kFlags; one that only some
+// commands take names them, and is refused with the others.
+
+using CommandSet = unsigned;
+constexpr CommandSet kEveryCommand = 0;
+constexpr CommandSet Only(CliCommand c) { return 1u << static_cast<unsigned>(c); }
+
+enum class FlagValue {
+  None,           // a switch: "--json"
+  Required,       // "--port PATH" or "--port=PATH"
+  OptionalCount,  // "--simulate", "--simulate 3" or "--simulate=3"
+};
+
+// Applies a flag to the options; an error text, or empty. `value` is absent
+// for a switch and for an optional value not given.
+using ApplyFlag = QString (*)(CliOptions&, const std::optional<QString>& value);
+
+struct FlagRule {
+  const char* name;
+  const char* alias;  // a short form, or nullptr
+  FlagValue value;
+  ApplyFlag apply;
+  CommandSet commands;
 };
 
 bool IsCount(const QString& text) {
@@ -21,123 +72,175 @@ bool IsCount(const QString& text) {
 }
 
 // A count the run can use, or -1. Zero and numbers too large for an int
-// are refused here rather than read as 0, which would mean "no virtual
-// drive" and quietly send the run to the saved real port instead.
+// are refused (by the checks below) rather than read as 0, which would mean
+// "no virtual drive" and quietly send the run to the saved real port instead.
 int SimulateCount(const QString& text) {
   bool ok = false;
   const int count = IsCount(text) ? text.toInt(&ok) : 0;
   return ok && count >= 1 && count <= CliOptions::kMaxSimulated ? count : -1;
 }
 
-// Takes the value of "--name VALUE" or "--name=VALUE"; false (with the
-// error set) when there is none.
-bool TakeValue(const QStringList& args, qsizetype& i, const QString& name, QString& value, QString& error) {
+template <bool CliOptions::*member>
+QString Switch(CliOptions& o, const std::optional<QString>&) {
+  o.*member = true;
+  return {};
+}
+
+QString AddPort(CliOptions& o, const std::optional<QString>& path) {
+  if (o.ports.contains(*path))
+    return QStringLiteral("--port %1 给出了两次；每台驱动器要有自己的端口").arg(*path);
+  o.ports << *path;
+  return {};
+}
+
+QString SetSimulate(CliOptions& o, const std::optional<QString>& count) {
+  o.simulate = count ? SimulateCount(*count) : 1;
+  return {};
+}
+
+constexpr FlagRule kFlags[] = {
+    {"--port", nullptr, FlagValue::Required, AddPort, kEveryCommand},
+    {"--simulate", nullptr, FlagValue::OptionalCount, SetSimulate, kEveryCommand},
+    {"--json", nullptr, FlagValue::None, Switch<&CliOptions::json>, kEveryCommand},
+    {"--quiet", "-q", FlagValue::None, Switch<&CliOptions::quiet>, kEveryCommand},
+    {"--eeprom", nullptr, FlagValue::None, Switch<&CliOptions::eeprom>, Only(CliCommand::Restore)},
+    {"--change-baud", nullptr, FlagValue::None, Switch<&CliOptions::changeBaud>, Only(CliCommand::Restore)},
+    {"--verify", nullptr, FlagValue::None, Switch<&CliOptions::verify>, Only(CliCommand::Restore)},
+    {"--help", "-h", FlagValue::None, Switch<&CliOptions::showHelp>, kEveryCommand},
+    {"--version", nullptr, FlagValue::None, Switch<&CliOptions::showVersion>, kEveryCommand},
+};
+
+// ---- What the options must hold together, checked once the command is
+// known, in this order.
+
+struct Combination {
+  bool (*broken)(const CliOptions&);
+  QString (*error)();
+};
+
+constexpr Combination kCombinations[] = {
+    {[](const CliOptions& o) { return o.simulate != 0 && !o.ports.isEmpty(); },
+     [] { return QStringLiteral("--simulate 和 --port 不能同时使用"); }},
+    {[](const CliOptions& o) { return o.simulate < 0 || o.simulate > CliOptions::kMaxSimulated; },
+     [] { return QStringLiteral("--simulate 的数量须为 1 到 %1").arg(CliOptions::kMaxSimulated); }},
+};
+
+// "a、b 和 c": words listed as the messages list them.
+QString ListWords(const QStringList& words, const QString& last) {
+  if (words.size() < 2) return words.join(QString());
+  return words.mid(0, words.size() - 1).join(QStringLiteral("、")) + QStringLiteral(" %1 ").arg(last) + words.back();
+}
+
+QString CommandChoices() {
+  QStringList words;
+  for (const CommandRule& c : kCommands) words << QString::fromLatin1(c.word);
+  return ListWords(words, QStringLiteral("或"));
+}
+
+const CommandRule* FindCommand(const QString& word) {
+  for (const CommandRule& c : kCommands)
+    if (word == QLatin1String(c.word)) return &c;
+  return nullptr;
+}
+
+bool Names(const FlagRule& f, const QString& a) {
+  if (a == QLatin1String(f.name) || (f.alias != nullptr && a == QLatin1String(f.alias))) return true;
+  return f.value != FlagValue::None && a.startsWith(QLatin1String(f.name) + QLatin1Char('='));
+}
+
+const FlagRule* FindFlag(const QString& a) {
+  for (const FlagRule& f : kFlags)
+    if (Names(f, a)) return &f;
+  return nullptr;
+}
+
+// The value of "--name=VALUE" or "--name VALUE" (the next argument, which an
+// optional count takes only when it is one); absent when there is none.
+std::optional<QString> TakeValue(const FlagRule& f, const QStringList& args, qsizetype& i) {
   const QString& a = args[i];
-  if (a.startsWith(name + QLatin1Char('='))) {
-    value = a.mid(name.size() + 1);
-  } else if (i + 1 < args.size()) {
-    value = args[++i];
-  } else {
-    value.clear();
-  }
-  if (value.isEmpty()) {
-    error = QStringLiteral("%1 需要一个值（见 --help）").arg(name);
-    return false;
+  const qsizetype nameSize = QLatin1String(f.name).size();
+  if (a.size() > nameSize) return a.mid(nameSize + 1);
+  const bool hasNext = i + 1 < args.size();
+  if (f.value == FlagValue::Required) return hasNext ? args[++i] : QString();
+  if (hasNext && IsCount(args[i + 1])) return args[++i];
+  return std::nullopt;
+}
+
+QString ApplyAt(const FlagRule& f, const QStringList& args, qsizetype& i, CliOptions& o) {
+  std::optional<QString> value;
+  if (f.value != FlagValue::None) value = TakeValue(f, args, i);
+  if (f.value == FlagValue::Required && value->isEmpty())
+    return QStringLiteral("%1 需要一个值（见 --help）").arg(QLatin1String(f.name));
+  return f.apply(o, value);
+}
+
+bool IsWord(const QString& a) { return !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-"); }
+
+// Applies the flags to `o` and gathers the command's words; false (with the
+// error set) at the first flag refused.
+bool ScanArguments(const QStringList& args, CliOptions& o, QStringList& words, std::vector<const FlagRule*>& given) {
+  bool flagsEnded = false;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (flagsEnded || IsWord(a)) {
+      words << a;
+    } else if (a == QLatin1String("--")) {
+      flagsEnded = true;
+    } else if (const FlagRule* flag = FindFlag(a)) {
+      o.error = ApplyAt(*flag, args, i, o);
+      given.push_back(flag);
+    } else {
+      o.error = QStringLiteral("未知选项 %1（见 --help）").arg(a);
+    }
+    if (!o.error.isEmpty()) return false;
   }
   return true;
+}
+
+QString TakeCommand(QStringList words, CliOptions& o) {
+  if (words.isEmpty()) return QStringLiteral("没有给出命令：%1（见 --help）").arg(CommandChoices());
+  const QString word = words.takeFirst();
+  const CommandRule* rule = FindCommand(word);
+  if (rule == nullptr) return QStringLiteral("未知命令 %1：应为 %2（见 --help）").arg(word, CommandChoices());
+  o.command = rule->command;
+  return rule->take(o, words, word);
+}
+
+// "--eeprom、--change-baud 和 --verify 只用于 restore": every flag that
+// belongs to the same commands as `f`, and those commands.
+QString NotForThisCommand(const FlagRule& f) {
+  QStringList flags, commands;
+  for (const FlagRule& other : kFlags)
+    if (other.commands == f.commands) flags << QLatin1String(other.name);
+  for (const CommandRule& c : kCommands)
+    if ((f.commands & Only(c.command)) != 0) commands << QLatin1String(c.word);
+  const QString both = QStringLiteral("和");
+  return QStringLiteral("%1 只用于 %2").arg(ListWords(flags, both), ListWords(commands, both));
+}
+
+QString CheckCombinations(const CliOptions& o, const std::vector<const FlagRule*>& given) {
+  for (const FlagRule* f : given)
+    if (f->commands != kEveryCommand && (f->commands & Only(o.command)) == 0) return NotForThisCommand(*f);
+  for (const Combination& c : kCombinations)
+    if (c.broken(o)) return c.error();
+  return {};
 }
 
 }  // namespace
 
 QString CliOptions::CommandName(CliCommand command) {
-  for (const CommandWord& c : kCommands)
+  for (const CommandRule& c : kCommands)
     if (c.command == command) return QString::fromLatin1(c.word);
   return {};
 }
 
 CliOptions CliOptions::Parse(const QStringList& args) {
   CliOptions o;
-  QStringList positional;
-  bool optionsEnded = false;
-  for (qsizetype i = 1; i < args.size(); ++i) {
-    const QString& a = args[i];
-    if (optionsEnded || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
-      positional << a;
-    } else if (a == QLatin1String("--")) {
-      optionsEnded = true;
-    } else if (a == QLatin1String("--port") || a.startsWith(QLatin1String("--port="))) {
-      QString path;
-      if (!TakeValue(args, i, QStringLiteral("--port"), path, o.error)) return o;
-      if (o.ports.contains(path)) {
-        o.error = QStringLiteral("--port %1 给出了两次；每台驱动器要有自己的端口").arg(path);
-        return o;
-      }
-      o.ports << path;
-    } else if (a == QLatin1String("--simulate")) {
-      o.simulate = 1;
-      if (i + 1 < args.size() && IsCount(args[i + 1])) o.simulate = SimulateCount(args[++i]);
-    } else if (a.startsWith(QLatin1String("--simulate="))) {
-      o.simulate = SimulateCount(a.mid(11));
-    } else if (a == QLatin1String("--json")) {
-      o.json = true;
-    } else if (a == QLatin1String("--quiet") || a == QLatin1String("-q")) {
-      o.quiet = true;
-    } else if (a == QLatin1String("--eeprom")) {
-      o.eeprom = true;
-    } else if (a == QLatin1String("--change-baud")) {
-      o.changeBaud = true;
-    } else if (a == QLatin1String("--verify")) {
-      o.verify = true;
-    } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-      o.showHelp = true;
-    } else if (a == QLatin1String("--version")) {
-      o.showVersion = true;
-    } else {
-      o.error = QStringLiteral("未知选项 %1（见 --help）").arg(a);
-      return o;
-    }
-  }
-  if (o.showHelp || o.showVersion) return o;
-
-  if (positional.isEmpty()) {
-    o.error = QStringLiteral("没有给出命令：read、backup、restore、verify 或 send（见 --help）");
-    return o;
-  }
-  const QString word = positional.takeFirst();
-  for (const CommandWord& c : kCommands)
-    if (word == QLatin1String(c.word)) o.command = c.command;
-  if (o.command == CliCommand::None) {
-    o.error = QStringLiteral("未知命令 %1：应为 read、backup、restore、verify 或 send（见 --help）").arg(word);
-    return o;
-  }
-
-  switch (o.command) {
-    case CliCommand::Read:
-      if (!positional.isEmpty()) o.error = QStringLiteral("read 不带参数");
-      break;
-    case CliCommand::Backup:
-    case CliCommand::Restore:
-    case CliCommand::Verify:
-      if (positional.size() != 1 || positional.front().isEmpty())
-        o.error = QStringLiteral("%1 需要恰好一个文件").arg(word);
-      else
-        o.file = positional.front();
-      break;
-    case CliCommand::Send:
-      if (positional.isEmpty()) o.error = QStringLiteral("send 至少需要一段命令文本");
-      o.texts = positional;
-      break;
-    case CliCommand::None:
-      break;
-  }
-  if (!o.error.isEmpty()) return o;
-
-  if ((o.eeprom || o.changeBaud || o.verify) && o.command != CliCommand::Restore)
-    o.error = QStringLiteral("--eeprom、--change-baud 和 --verify 只用于 restore");
-  else if (o.simulate != 0 && !o.ports.isEmpty())
-    o.error = QStringLiteral("--simulate 和 --port 不能同时使用");
-  else if (o.simulate < 0 || o.simulate > kMaxSimulated)
-    o.error = QStringLiteral("--simulate 的数量须为 1 到 %1").arg(kMaxSimulated);
+  QStringList words;
+  std::vector<const FlagRule*> given;
+  if (!ScanArguments(args, o, words, given) || o.showHelp || o.showVersion) return o;
+  o.error = TakeCommand(words, o);
+  if (o.error.isEmpty()) o.error = CheckCombinations(o, given);
   return o;
 }
 

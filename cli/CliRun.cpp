@@ -48,10 +48,14 @@ void CliRun::Start() {
   const Profile profile;
   const PlanResult plan = JobPlanner::Plan(m_options, *devices, profile.GetInt(QStringLiteral("ComBand"), 9600),
                                            drive::PageStart::FromProfile(profile));
+  for (const QString& notice : plan.notices) m_io.err << "zembra-cli: " << notice.toStdString() << '\n';
   if (!plan.error.isEmpty()) return Refuse(ExitStatus::Usage, plan.error);
+  StartJobs(plan.plans);
+}
 
+void CliRun::StartJobs(const std::vector<PortPlan>& plans) {
   m_starting = true;
-  for (const PortPlan& p : plan.plans)
+  for (const PortPlan& p : plans)
     m_jobs.push_back(std::make_unique<PortJob>(p, [this] { OnProgress(); }, [this] { OnJobFinished(); }));
   for (auto& job : m_jobs) job->Start();
   m_starting = false;

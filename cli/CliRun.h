@@ -45,6 +45,7 @@ class CliRun {
 
  private:
   std::optional<QStringList> Devices();
+  void StartJobs(const std::vector<PortPlan>& plans);
   void OnJobFinished();
   void OnProgress();
   void Refuse(ExitStatus status, const QString& error);

@@ -10,18 +10,29 @@
 #include "cli/SendTask.h"
 #include "common/IniStore.h"
 #include "drive/SchemeCheck.h"
+#include "drive/SchemeFileReader.h"
 #include "drive/WriteEncoder.h"
 
 namespace zembra::cli {
 namespace {
 
+// Said once for each file read as UTF-8, however many ports share it.
+void NoteReadAsUtf8(const QString& file, QStringList& notices) {
+  const QString notice = QStringLiteral("%1：%2").arg(file, QString::fromStdString(drive::SchemeFileReader::ReadAsUtf8()));
+  if (!notices.contains(notice)) notices << notice;
+}
+
 // The file read as the page would load it, once every key has proved to
 // mean exactly what the page would show: nothing is sent for a file that
 // holds "abc", a sign where none belongs, or a number beyond its range.
 std::optional<QString> LoadScheme(const QString& file, drive::SchemeUse use, bool changeBaud,
-                                  drive::ParameterSet& set) {
+                                  drive::ParameterSet& set, QStringList& notices) {
   CIniStore store(QFile::encodeName(file).toStdString());
-  if (!store.LoadExisting()) return QStringLiteral("无法读取文件 %1").arg(file);
+  const std::optional<drive::SchemeText> text = drive::SchemeFileReader::Load(store);
+  if (!text) return QStringLiteral("无法读取文件 %1").arg(file);
+  if (text->form == drive::SchemeTextForm::Neither)
+    return QStringLiteral("%1：%2").arg(file, QString::fromStdString(drive::SchemeFileReader::NotText()));
+  if (text->form == drive::SchemeTextForm::Utf8) NoteReadAsUtf8(file, notices);
   set = drive::ParameterSet();
   const std::optional<drive::SchemeProblem> problem = drive::CheckScheme(store, use, changeBaud, set);
   if (!problem) return std::nullopt;
@@ -30,6 +41,79 @@ std::optional<QString> LoadScheme(const QString& file, drive::SchemeUse use, boo
   const QString key = QString::fromStdString(problem->key);
   if (problem->value.empty()) return QStringLiteral("%1：“%2”：%3").arg(file, key, reason);
   return QStringLiteral("%1：“%2=%3”：%4").arg(file, key, QString::fromStdString(problem->value), reason);
+}
+
+std::optional<QString> PlanBackup(const drive::ParameterSet& freshPage, PortPlan& plan, QStringList& notices) {
+  bool readAsUtf8 = false;
+  const std::optional<std::string> error =
+      SchemeBackup::StartValues(QFile::encodeName(plan.file).toStdString(), freshPage, plan.start, readAsUtf8);
+  if (readAsUtf8) NoteReadAsUtf8(plan.file, notices);
+  if (error) return QString::fromStdString(*error);
+  return std::nullopt;
+}
+
+std::optional<QString> PlanRestore(const CliOptions& options, PortPlan& plan, QStringList& notices) {
+  drive::ParameterSet set;
+  if (std::optional<QString> problem = LoadScheme(plan.file, drive::SchemeUse::Write, options.changeBaud, set, notices))
+    return problem;
+  plan.restore.values = set;
+  plan.restore.commands = drive::EncodeWrite(set, options.changeBaud);
+  plan.restore.verify = options.verify;
+  plan.restore.eeprom = options.eeprom;
+  plan.restore.changeBaud = options.changeBaud;
+  plan.restore.serialBaud = std::atoi(std::string(set.SerialBaudText()).c_str());
+  plan.restore.device = plan.device;
+  return std::nullopt;
+}
+
+// What one port is to do beyond the plan's common part; the reason when
+// nothing may be sent.
+std::optional<QString> PlanCommand(const CliOptions& options, const std::vector<std::string>& sendCommands,
+                                   const drive::ParameterSet& freshPage, PortPlan& plan, QStringList& notices) {
+  switch (options.command) {
+    case CliCommand::Backup:
+      return PlanBackup(freshPage, plan, notices);
+    case CliCommand::Verify:
+      return LoadScheme(plan.file, drive::SchemeUse::Compare, false, plan.start, notices);
+    case CliCommand::Restore:
+      return PlanRestore(options, plan, notices);
+    case CliCommand::Send:
+      plan.sendCommands = sendCommands;
+      break;
+    case CliCommand::Read:
+    case CliCommand::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+PortPlan CommonPart(const CliOptions& options, const FileTemplate& files, int index, const QString& device, int baud) {
+  PortPlan plan;
+  plan.index = index;
+  plan.device = device;
+  plan.baud = baud;
+  plan.command = options.command;
+  if (!options.file.isEmpty()) plan.file = files.Expand(plan.index, plan.device);
+  return plan;
+}
+
+// Two backups never write one file.
+std::optional<QString> SharedBackupFile(CliCommand command, QHash<QString, int>& writers, const PortPlan& plan) {
+  if (command != CliCommand::Backup) return std::nullopt;
+  if (writers.contains(plan.file))
+    return QStringLiteral("端口 %1 和 %2 会写入同一个文件 %3").arg(writers.value(plan.file)).arg(plan.index).arg(plan.file);
+  writers.insert(plan.file, plan.index);
+  return std::nullopt;
+}
+
+// Each text as the command it sends; the reason when one sends nothing.
+std::optional<QString> SendCommands(const QStringList& texts, std::vector<std::string>& commands) {
+  for (const QString& text : texts) {
+    std::optional<std::string> command = SendTask::CommandText(text);
+    if (!command) return QStringLiteral("send: “%1” 中没有可发送的内容").arg(text);
+    commands.push_back(*command);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -43,66 +127,17 @@ PlanResult JobPlanner::Plan(const CliOptions& options, const QStringList& device
                        .arg(devices.size());
     return result;
   }
-
   std::vector<std::string> sendCommands;
-  for (const QString& text : options.texts) {
-    std::optional<std::string> command = SendTask::CommandText(text);
-    if (!command) {
-      result.error = QStringLiteral("send: “%1” 中没有可发送的内容").arg(text);
-      return result;
-    }
-    sendCommands.push_back(*command);
+  if (std::optional<QString> problem = SendCommands(options.texts, sendCommands)) {
+    result.error = *problem;
+    return result;
   }
-
   QHash<QString, int> writers;  // backup file -> port index
   for (qsizetype i = 0; i < devices.size(); ++i) {
-    PortPlan plan;
-    plan.index = static_cast<int>(i) + 1;
-    plan.device = devices[i];
-    plan.baud = baud;
-    plan.command = options.command;
+    PortPlan plan = CommonPart(options, files, static_cast<int>(i) + 1, devices[i], baud);
     plan.start = freshPage;
-    if (!options.file.isEmpty()) plan.file = files.Expand(plan.index, plan.device);
-
-    std::optional<QString> problem;
-    switch (options.command) {
-      case CliCommand::Backup: {
-        if (writers.contains(plan.file)) {
-          result.error = QStringLiteral("端口 %1 和 %2 会写入同一个文件 %3")
-                             .arg(writers.value(plan.file))
-                             .arg(plan.index)
-                             .arg(plan.file);
-          return result;
-        }
-        writers.insert(plan.file, plan.index);
-        if (std::optional<std::string> error =
-                SchemeBackup::StartValues(QFile::encodeName(plan.file).toStdString(), freshPage, plan.start))
-          problem = QString::fromStdString(*error);
-        break;
-      }
-      case CliCommand::Verify:
-        problem = LoadScheme(plan.file, drive::SchemeUse::Compare, false, plan.start);
-        break;
-      case CliCommand::Restore: {
-        drive::ParameterSet set;
-        problem = LoadScheme(plan.file, drive::SchemeUse::Write, options.changeBaud, set);
-        if (problem) break;
-        plan.restore.values = set;
-        plan.restore.commands = drive::EncodeWrite(set, options.changeBaud);
-        plan.restore.verify = options.verify;
-        plan.restore.eeprom = options.eeprom;
-        plan.restore.changeBaud = options.changeBaud;
-        plan.restore.serialBaud = std::atoi(std::string(set.SerialBaudText()).c_str());
-        plan.restore.device = plan.device;
-        break;
-      }
-      case CliCommand::Send:
-        plan.sendCommands = sendCommands;
-        break;
-      case CliCommand::Read:
-      case CliCommand::None:
-        break;
-    }
+    std::optional<QString> problem = SharedBackupFile(options.command, writers, plan);
+    if (!problem) problem = PlanCommand(options, sendCommands, freshPage, plan, result.notices);
     if (problem) {
       result.error = *problem;
       result.plans.clear();

@@ -17,6 +17,9 @@ namespace zembra::cli {
 struct PlanResult {
   std::vector<PortPlan> plans;
   QString error;  // non-empty: nothing may be sent
+  // Each said once on standard error before the run, refused or not: how
+  // a file was read.
+  QStringList notices;
 };
 
 class JobPlanner {

@@ -16,9 +16,10 @@ class SchemeBackup {
   // `freshPage` when there is no file. An existing file that cannot be read
   // or is not a scheme file is refused (message in words), so a mistyped
   // name never turns some other file into a scheme; so is a path where no
-  // file can be saved.
+  // file can be saved. `readAsUtf8` tells whether the existing file was
+  // read as UTF-8 (and will be written back as GBK).
   static std::optional<std::string> StartValues(const std::string& path, const drive::ParameterSet& freshPage,
-                                                drive::ParameterSet& start);
+                                                drive::ParameterSet& start, bool& readAsUtf8);
 
   // Writes the scheme. The store replaces the file in one rename, so an
   // interrupted or failed save leaves the old file (or none) behind, never

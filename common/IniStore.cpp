@@ -10,24 +10,30 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/SystemErrorText.h"
 
 namespace zembra {
 namespace {
 
-constexpr const char* kErrorOpen = "Unable to open ini file.";
-constexpr const char* kErrorRead = "Unable to read ini file.";
-constexpr const char* kErrorNoSection = "Unable to locate specified key.";
-constexpr const char* kErrorNoKey = "Unable to locate specified value.";
-constexpr const char* kErrorLineBreak = "Line breaks cannot be stored.";
-constexpr const char* kErrorKeyEquals = "A key cannot contain '='.";
-constexpr const char* kErrorNotAFile = "Not a regular file.";
-constexpr const char* kErrorTooLarge = "The file is too large for a settings or scheme file (more than 16 MB).";
+// The texts go into the program's messages as they are (UTF-8).
+constexpr const char* kErrorFolder = "这是一个文件夹，不是文件";
+constexpr const char* kErrorNoSection = "没有这个段";
+constexpr const char* kErrorNoKey = "没有这个键";
+constexpr const char* kErrorLineBreak = "不能保存换行";
+constexpr const char* kErrorKeyEquals = "键名中不能有“=”";
+constexpr const char* kErrorNotAFile = "不是普通文件（是设备或管道）";
+constexpr const char* kErrorTargetNotAFile = "无法替换：那里已有的不是普通文件";
+constexpr const char* kErrorTooLarge = "文件太大，不是设置文件或参数方案文件（超过 16 MB）";
 constexpr const char* kLineEnd = "\r\n";
 
-std::string SaveError(const char* step, int error) {
-  return std::string("Unable to save ini file (") + step + "): " + std::strerror(error);
-}
+// Which part of a load or a save failed, and the system's reason.
+struct Failure {
+  const char* step = nullptr;
+  int error = 0;
+};
+
+std::string Describe(const Failure& f) { return std::string(f.step) + "：" + SystemErrorText(f.error); }
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -69,6 +75,70 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool CreateEmpty(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
+}
+
+// Why a file of this kind and size is not loaded, or empty: a device or
+// pipe could be endless, a folder is no file.
+std::string Refusal(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return kErrorFolder;
+  if (!S_ISREG(st.st_mode)) return kErrorNotAFile;
+  if (static_cast<std::uint64_t>(st.st_size) > CIniStore::kMaxFileSize) return kErrorTooLarge;
+  return {};
+}
+
+// The whole content of the open file; why it was not read, or empty.
+std::string ReadOpenFile(int fd, std::string& content) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Describe({"打开失败", errno});
+  std::string refusal = Refusal(st);
+  if (!refusal.empty()) return refusal;
+  switch (ReadWholeFile(fd, content)) {
+    case ReadResult::Complete:
+      return {};
+    case ReadResult::TooLarge:
+      return kErrorTooLarge;
+    case ReadResult::Failed:
+      break;
+  }
+  return Describe({"读取失败", errno});
+}
+
+// Fills the new file, flushes it to disk and closes it; the descriptor is
+// closed whatever happens.
+Failure WriteAndClose(int fd, std::string_view content) {
+  Failure failure;
+  if (!WriteAll(fd, content))
+    failure = {"写入失败", errno};
+  else if (::fsync(fd) != 0)
+    failure = {"写入磁盘失败", errno};
+  if (::close(fd) != 0 && failure.step == nullptr) failure = {"关闭文件失败", errno};
+  return failure;
+}
+
+// The new file gets the permissions the user gave the old one; failing
+// that is no reason to lose the save.
+void KeepPermissions(int fd, const std::string& target) {
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+// Makes a rename in the folder durable; the file is complete either way.
+void SyncFolder(const std::string& folder) {
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  (void)::fsync(dirFd);
+  ::close(dirFd);
+}
+
 // Numbers in the files use '.' whatever locale the GUI toolkit installed.
 locale_t ClassicLocale() {
   static locale_t locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -84,40 +154,30 @@ bool CIniStore::LoadOrCreate() { return Load(true); }
 bool CIniStore::LoadExisting() { return Load(false); }
 
 bool CIniStore::Load(bool createIfMissing) {
-  struct stat st {};
-  if (::stat(m_path.c_str(), &st) != 0) {
-    if (!createIfMissing) return false;
-    int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    ::close(fd);
-  }
-
-  // Without O_NONBLOCK a named pipe would hold the open until a writer came.
-  int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
-    if (fd >= 0) ::close(fd);
-    m_lastError = kErrorOpen;
-    return false;
-  }
-  // A device or pipe could be endless, a directory is no file.
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    m_lastError = S_ISDIR(st.st_mode) ? kErrorOpen : kErrorNotAFile;
-    return false;
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxFileSize) {
-    ::close(fd);
-    m_lastError = kErrorTooLarge;
-    return false;
-  }
+  // A file that cannot be created says nothing: the caller names the path.
+  if (!Exists(m_path) && !(createIfMissing && CreateEmpty(m_path))) return false;
   std::string content;
-  const ReadResult read = ReadWholeFile(fd, content);
-  ::close(fd);
-  if (read != ReadResult::Complete) {
-    m_lastError = read == ReadResult::TooLarge ? kErrorTooLarge : kErrorRead;
+  if (!ReadFile(content)) return false;
+  LoadText(content);
+  return true;
+}
+
+bool CIniStore::ReadFile(std::string& content) {
+  content.clear();
+  if (!Exists(m_path)) return false;
+  // Without O_NONBLOCK a named pipe would hold the open until a writer came.
+  const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    m_lastError = Describe({"打开失败", errno});
     return false;
   }
+  const std::string refusal = ReadOpenFile(fd, content);
+  ::close(fd);
+  if (!refusal.empty()) m_lastError = refusal;
+  return refusal.empty();
+}
 
+void CIniStore::LoadText(std::string_view content) {
   std::string currentSection;
   std::string_view rest(content);
   while (!rest.empty()) {
@@ -127,7 +187,6 @@ bool CIniStore::Load(bool createIfMissing) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ParseLine(line, currentSection);
   }
-  return true;
 }
 
 void CIniStore::ParseLine(std::string_view line, std::string& currentSection) {
@@ -208,7 +267,7 @@ int CIniStore::CreateTemporary(const std::string& folder, std::string& temporary
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) m_lastError = SaveError("create", errno);
+  if (fd < 0) m_lastError = Describe({"无法在文件夹中新建文件", errno});
   return fd;
 }
 
@@ -216,7 +275,7 @@ bool CIniStore::CanSave() {
   const std::string target = SaveTarget();
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    m_lastError = SaveError("rename", EISDIR);
+    m_lastError = kErrorTargetNotAFile;
     return false;
   }
   std::string temporary;
@@ -231,35 +290,18 @@ bool CIniStore::Save() {
   const std::string target = SaveTarget();
   const std::string folder = FolderOf(target);
   std::string temporary;
-  int fd = CreateTemporary(folder, temporary);
+  const int fd = CreateTemporary(folder, temporary);
   if (fd < 0) return false;
-
-  auto fail = [&](const char* step) {
-    int error = errno;
-    if (fd >= 0) ::close(fd);
+  KeepPermissions(fd, target);
+  Failure failure = WriteAndClose(fd, Serialise());
+  if (failure.step == nullptr && ::rename(temporary.c_str(), target.c_str()) != 0)
+    failure = {"替换原文件失败", errno};
+  if (failure.step != nullptr) {
     ::unlink(temporary.c_str());
-    m_lastError = SaveError(step, error);
+    m_lastError = Describe(failure);
     return false;
-  };
-
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    // Keep the permissions the user gave the file; failing that is no reason to lose the save.
-    (void)::fchmod(fd, old.st_mode & 07777);
   }
-  if (!WriteAll(fd, Serialise())) return fail("write");
-  if (::fsync(fd) != 0) return fail("sync");
-  int closing = fd;
-  fd = -1;
-  if (::close(closing) != 0) return fail("close");
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail("rename");
-
-  // Make the rename itself durable; the file is already complete either way.
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    (void)::fsync(dirFd);
-    ::close(dirFd);
-  }
+  SyncFolder(folder);
   return true;
 }
 

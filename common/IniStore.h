@@ -30,6 +30,11 @@ class CIniStore {
   // Reads the file; false when it does not exist, cannot be read, is not
   // a regular file (a pipe, a device) or is larger than kMaxFileSize.
   bool LoadExisting();
+  // The whole file's bytes, unloaded, under the rules of LoadExisting.
+  bool ReadFile(std::string& content);
+  // Loads text as a file holding it would load (merging likewise); for
+  // text read or converted by the caller.
+  void LoadText(std::string_view content);
 
   // Writes the whole store, replacing the file. The new content goes to a
   // temporary file in the same folder that is flushed to disk and then

@@ -1,5 +1,6 @@
 #include "link/MSComm.h"
 
+#include "platform/SystemErrorText.h"
 #include "platform/TermiosSpeed.h"
 
 #include <fcntl.h>
@@ -8,15 +9,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <sstream>
 
 namespace zembra {
 namespace {
 
+QString Reason(int error) { return QString::fromStdString(SystemErrorText(error)); }
+
 QString OpenFailure(const QString& path, int err) {
-  QString reason = QString::fromLocal8Bit(std::strerror(err));
-  QString text = QStringLiteral("无法打开串口 %1：%2。").arg(path, reason);
+  QString text = QStringLiteral("无法打开串口 %1：%2。").arg(path, Reason(err));
   switch (err) {
     case EACCES:
     case EPERM:
@@ -88,7 +89,7 @@ bool CMSComm::Open(const QString& devicePath, const std::string& settings) {
   ::cfsetispeed(&tio, TermiosSpeed(baud));
   ::cfsetospeed(&tio, TermiosSpeed(baud));
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-    m_lastError = QStringLiteral("无法设置串口 %1：%2。").arg(devicePath, QString::fromLocal8Bit(std::strerror(errno)));
+    m_lastError = QStringLiteral("无法设置串口 %1：%2。").arg(devicePath, Reason(errno));
     ::close(fd);
     return false;
   }
@@ -153,7 +154,7 @@ bool CMSComm::Write(std::string_view bytes) {
       }
       continue;
     }
-    m_lastError = QStringLiteral("串口发送失败：%1。").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    m_lastError = QStringLiteral("串口发送失败：%1。").arg(Reason(errno));
     return false;
   }
   return true;
@@ -176,7 +177,7 @@ CMSComm::ReadStatus CMSComm::ReadAll(std::string& out) {
     // the far end went away.
     if (out.empty()) {
       m_lastError = n == 0 ? QStringLiteral("串口已断开。")
-                           : QStringLiteral("串口已断开：%1。").arg(QString::fromLocal8Bit(std::strerror(errno)));
+                           : QStringLiteral("串口已断开：%1。").arg(Reason(errno));
       return ReadStatus::Lost;
     }
     break;

@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "link/ReplyTimer.h"
 #include "platform/Gbk.h"
 #include "platform/Prompter.h"
+#include "platform/SystemErrorText.h"
 #include "platform/WindowMessages.h"
 
 namespace zembra {
@@ -129,7 +129,8 @@ void TransactionEngine::ReceiveThreadProc() {
       // reconnect follows) and wait a moment before the next try.
       // Said once for as long as the wait keeps failing, not every try.
       if (!waitFailing)
-        Notice(QStringLiteral("等待串口数据失败（%1），按串口断开处理。").arg(QString::fromLocal8Bit(std::strerror(error))));
+        Notice(QStringLiteral("等待串口数据失败：%1，按串口断开处理。")
+                   .arg(QString::fromStdString(SystemErrorText(error))));
       waitFailing = true;
       if (portFd >= 0 && portFd != lostFd) {
         lostFd = portFd;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "common/IniStore.h"
+#include "drive/SchemeFileReader.h"
 #include "drive/SchemeMapping.h"
 #include "platform/Prompter.h"
 
@@ -16,8 +17,41 @@ void Tell(const QString& text, PromptIcon icon) { CurrentPrompter().ShowMessage(
 
 std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
 QString WithReason(const QString& text, const std::string& reason) {
-  return reason.empty() ? text : QStringLiteral("%1（%2）").arg(text, QString::fromLocal8Bit(reason));
+  return reason.empty() ? text : QStringLiteral("%1（%2）").arg(text, QString::fromUtf8(reason));
+}
+
+// Why an existing file may not be saved over, or nothing; `store` then
+// holds it in the program's own form and `fromUtf8` says whether it was
+// read as UTF-8.
+std::optional<QString> LoadForSaving(const QString& path, CIniStore& store, bool& fromUtf8) {
+  fromUtf8 = false;
+  if (!QFileInfo::exists(path)) return std::nullopt;
+  const std::optional<drive::SchemeText> text = drive::SchemeFileReader::Load(store);
+  if (!text)
+    return WithReason(QStringLiteral("%1：无法读取已有的文件“%2”").arg(SchemeFiles::kSaveFailed, path), store.LastError());
+  fromUtf8 = text->form == drive::SchemeTextForm::Utf8;
+  if (fromUtf8 && !text->exact)
+    return QStringLiteral("%1：“%2”%3").arg(SchemeFiles::kSaveFailed, path, FromUtf8(drive::SchemeFileReader::NotSavableAsGbk()));
+  return std::nullopt;
+}
+
+// Why the loaded file gives no scheme, or empty (and `loaded` holds its
+// values).
+QString NotAScheme(const QString& path, const drive::SchemeText& text, CIniStore& store, drive::ParameterSet& loaded) {
+  if (text.form == drive::SchemeTextForm::Neither)
+    return QStringLiteral("“%1”%2，参数未更改").arg(path, FromUtf8(drive::SchemeFileReader::NotText()));
+  switch (drive::SchemeMapping::Load(store, loaded)) {
+    case drive::SchemeLoadResult::Loaded:
+      break;
+    case drive::SchemeLoadResult::NoOptionSection:
+      return QStringLiteral("“%1”不是参数方案文件：没有“option”段，参数未更改").arg(path);
+    case drive::SchemeLoadResult::NoKnownKey:
+      return QStringLiteral("“%1”不是参数方案文件：其中没有任何参数，参数未更改").arg(path);
+  }
+  return {};
 }
 
 FileDialogRequest SchemeDialog(const QString& caption, const QString& proposed) {
@@ -43,9 +77,9 @@ SchemeFiles::SaveOutcome SchemeFiles::Save(const QString& proposedName,
   // An existing file keeps its other sections and keys; a new one comes
   // into being whole with the save, so a save that fails leaves no empty
   // file behind.
-  if (QFileInfo::exists(*path) && !store.LoadExisting()) {
-    Tell(WithReason(QStringLiteral("%1：无法读取已有的文件“%2”").arg(kSaveFailed, *path), store.LastError()),
-         PromptIcon::Error);
+  bool fromUtf8 = false;
+  if (const std::optional<QString> refusal = LoadForSaving(*path, store, fromUtf8)) {
+    Tell(*refusal, PromptIcon::Error);
     return SaveOutcome::CannotOpen;
   }
   const std::optional<drive::ParameterSet> values = takeValues();
@@ -56,7 +90,9 @@ SchemeFiles::SaveOutcome SchemeFiles::Save(const QString& proposedName,
          PromptIcon::Error);
     return SaveOutcome::WriteFailed;
   }
-  Tell(kSaved, PromptIcon::Information);
+  Tell(fromUtf8 ? QStringLiteral("%1；“%2”%3").arg(kSaved, *path, FromUtf8(drive::SchemeFileReader::RewrittenAsGbk()))
+               : kSaved,
+       PromptIcon::Information);
   return SaveOutcome::Saved;
 }
 
@@ -69,23 +105,21 @@ SchemeFiles::LoadOutcome SchemeFiles::Read(const QString& caption, drive::Parame
 
 SchemeFiles::LoadOutcome SchemeFiles::ReadFile(const QString& path, drive::ParameterSet& values) {
   CIniStore store(FileSystemPath(path));
-  if (!store.LoadExisting()) {
+  const std::optional<drive::SchemeText> text = drive::SchemeFileReader::Load(store);
+  if (!text) {
     Tell(WithReason(QStringLiteral("方案加载失败：无法读取文件“%1”").arg(path), store.LastError()), PromptIcon::Error);
     return LoadOutcome::CannotRead;
   }
   // Into a copy first: a file that is not a scheme leaves the values as
   // they are.
   drive::ParameterSet loaded = values;
-  switch (drive::SchemeMapping::Load(store, loaded)) {
-    case drive::SchemeLoadResult::Loaded:
-      break;
-    case drive::SchemeLoadResult::NoOptionSection:
-      Tell(QStringLiteral("“%1”不是参数方案文件：没有“option”段，参数未更改").arg(path), PromptIcon::Error);
-      return LoadOutcome::NotAScheme;
-    case drive::SchemeLoadResult::NoKnownKey:
-      Tell(QStringLiteral("“%1”不是参数方案文件：其中没有任何参数，参数未更改").arg(path), PromptIcon::Error);
-      return LoadOutcome::NotAScheme;
+  const QString refusal = NotAScheme(path, *text, store, loaded);
+  if (!refusal.isEmpty()) {
+    Tell(refusal, PromptIcon::Error);
+    return LoadOutcome::NotAScheme;
   }
+  if (text->form == drive::SchemeTextForm::Utf8)
+    Tell(QStringLiteral("“%1”%2").arg(path, FromUtf8(drive::SchemeFileReader::ReadAsUtf8())), PromptIcon::Information);
   values = loaded;
   return LoadOutcome::Loaded;
 }

@@ -1,10 +1,10 @@
 #include "sim/PtyPair.h"
 
+#include "platform/SystemErrorText.h"
 #include "platform/TermiosSpeed.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,62 +18,44 @@ speed_t SpeedFor(int baud) {
   return speed == B0 ? B9600 : speed;
 }
 
-bool Fail(std::string* error, const char* what) {
-  if (error) *error = std::string(what) + ": " + std::strerror(errno);
-  return false;
-}
-
 }  // namespace
 
 PtyPair::~PtyPair() { Close(); }
 
 bool PtyPair::Open(int baud, std::string* error) {
   Close();
-  masterFd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (masterFd_ < 0) return Fail(error, "posix_openpt");
-  if (grantpt(masterFd_) != 0 || unlockpt(masterFd_) != 0) {
-    const bool result = Fail(error, "grantpt/unlockpt");
-    Close();
-    return result;
-  }
-  char name[256];
-  if (ptsname_r(masterFd_, name, sizeof name) != 0) {
-    const bool result = Fail(error, "ptsname");
-    Close();
-    return result;
-  }
-  slavePath_ = name;
+  const char* failed = OpenMaster();
+  if (failed == nullptr) failed = OpenSlave(baud);
+  if (failed == nullptr) return true;
+  if (error) *error = std::string(failed) + "：" + SystemErrorText(errno);
+  Close();
+  return false;
+}
 
+const char* PtyPair::OpenMaster() {
+  masterFd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (masterFd_ < 0) return "无法建立伪终端";
+  if (grantpt(masterFd_) != 0 || unlockpt(masterFd_) != 0) return "无法开放伪终端";
+  // The drive thread polls and must never block on a full slave queue.
+  const int flags = fcntl(masterFd_, F_GETFL);
+  if (flags < 0 || fcntl(masterFd_, F_SETFL, flags | O_NONBLOCK) != 0) return "无法把伪终端设为非阻塞";
+  return nullptr;
+}
+
+const char* PtyPair::OpenSlave(int baud) {
+  char name[256];
+  if (ptsname_r(masterFd_, name, sizeof name) != 0) return "无法取得伪终端的路径";
+  slavePath_ = name;
   keptSlaveFd_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (keptSlaveFd_ < 0) {
-    const bool result = Fail(error, "open slave");
-    Close();
-    return result;
-  }
+  if (keptSlaveFd_ < 0) return "无法打开伪终端的从端";
   termios tio{};
-  if (tcgetattr(keptSlaveFd_, &tio) != 0) {
-    const bool result = Fail(error, "tcgetattr");
-    Close();
-    return result;
-  }
+  if (tcgetattr(keptSlaveFd_, &tio) != 0) return "无法读取伪终端的设置";
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
   cfsetispeed(&tio, SpeedFor(baud));
   cfsetospeed(&tio, SpeedFor(baud));
-  if (tcsetattr(keptSlaveFd_, TCSANOW, &tio) != 0) {
-    const bool result = Fail(error, "tcsetattr");
-    Close();
-    return result;
-  }
-
-  // The drive thread polls and must never block on a full slave queue.
-  const int flags = fcntl(masterFd_, F_GETFL);
-  if (flags < 0 || fcntl(masterFd_, F_SETFL, flags | O_NONBLOCK) != 0) {
-    const bool result = Fail(error, "fcntl");
-    Close();
-    return result;
-  }
-  return true;
+  if (tcsetattr(keptSlaveFd_, TCSANOW, &tio) != 0) return "无法设置伪终端";
+  return nullptr;
 }
 
 void PtyPair::Close() {

@@ -27,6 +27,12 @@ class PtyPair {
   const std::string& SlavePath() const { return slavePath_; }
 
  private:
+  // Each opens one side; the step that failed (errno says why), or nullptr.
+  // The drive's side never blocks.
+  const char* OpenMaster();
+  // The program's side, raw at the baud rate, kept open.
+  const char* OpenSlave(int baud);
+
   int masterFd_ = -1;
   int keptSlaveFd_ = -1;
   std::string slavePath_;

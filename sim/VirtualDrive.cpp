@@ -8,6 +8,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "platform/SystemErrorText.h"
+
 namespace zembra::sim {
 
 namespace {
@@ -35,13 +37,13 @@ std::uint32_t VirtualDrive::TickMs(Clock::time_point t) {
 bool VirtualDrive::Start(std::string* error) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (running_) {
-    if (error) *error = "the virtual drive is already running";
+    if (error) *error = "虚拟驱动器已在运行";
     return false;
   }
   if (!pty_.Open(options_.baud, error)) return false;
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) {
-    if (error) *error = "eventfd failed";
+    if (error) *error = "无法建立唤醒描述符：" + SystemErrorText(errno);
     pty_.Close();
     return false;
   }

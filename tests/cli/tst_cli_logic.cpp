@@ -78,6 +78,47 @@ TEST(CliOptions, UsageErrorsAreNamed) {
   }
 }
 
+// The words of each refusal, since scripts and users read them; the first
+// fault met is the one named, in the order the command line is checked.
+TEST(CliOptions, EachRefusalSaysWhatIsWrongInItsOwnWords) {
+  const struct {
+    std::vector<const char*> args;
+    const char* error;
+  } cases[] = {
+      {{}, "没有给出命令：read、backup、restore、verify 或 send（见 --help）"},
+      {{"frobnicate"}, "未知命令 frobnicate：应为 read、backup、restore、verify 或 send（见 --help）"},
+      {{"--frobnicate", "read"}, "未知选项 --frobnicate（见 --help）"},
+      {{"read", "--json=1"}, "未知选项 --json=1（见 --help）"},
+      {{"read", "extra"}, "read 不带参数"},
+      {{"backup"}, "backup 需要恰好一个文件"},
+      {{"verify", "a.qnd", "b.qnd"}, "verify 需要恰好一个文件"},
+      {{"restore", ""}, "restore 需要恰好一个文件"},
+      {{"send"}, "send 至少需要一段命令文本"},
+      {{"read", "--eeprom"}, "--eeprom、--change-baud 和 --verify 只用于 restore"},
+      {{"--verify", "backup", "a.qnd"}, "--eeprom、--change-baud 和 --verify 只用于 restore"},
+      {{"--simulate", "--port", "/dev/ttyS0", "read"}, "--simulate 和 --port 不能同时使用"},
+      {{"--simulate", "17", "read"}, "--simulate 的数量须为 1 到 16"},
+      {{"--simulate=", "read"}, "--simulate 的数量须为 1 到 16"},
+      {{"--simulate=0", "--port=/dev/ttyS0", "read"}, "--simulate 和 --port 不能同时使用"},
+      {{"--simulate=0", "--eeprom", "read"}, "--eeprom、--change-baud 和 --verify 只用于 restore"},
+      {{"--simulate=0", "read", "x"}, "read 不带参数"},
+      {{"--simulate=0"}, "没有给出命令：read、backup、restore、verify 或 send（见 --help）"},
+      {{"--port", "/dev/ttyS0", "--port=/dev/ttyS0", "read"}, "--port /dev/ttyS0 给出了两次；每台驱动器要有自己的端口"},
+      {{"read", "--port"}, "--port 需要一个值（见 --help）"},
+      {{"--port=", "read"}, "--port 需要一个值（见 --help）"},
+      {{"--port", "", "read"}, "--port 需要一个值（见 --help）"},
+      {{"--bogus", "--port"}, "未知选项 --bogus（见 --help）"},
+      {{"--port", "--help"}, "没有给出命令：read、backup、restore、verify 或 send（见 --help）"},
+      {{"--help", "--bogus"}, "未知选项 --bogus（见 --help）"},
+      {{"--version", "frobnicate", "--eeprom"}, ""},
+  };
+  for (const auto& c : cases) {
+    QStringList list{QStringLiteral("zembra-cli")};
+    for (const char* a : c.args) list << QString::fromUtf8(a);
+    EXPECT_EQ(CliOptions::Parse(list).error.toStdString(), c.error) << list.join(' ').toStdString();
+  }
+}
+
 TEST(FileTemplate, PortPlaceAndDeviceNameFillTheName) {
   const FileTemplate both(QStringLiteral("line/{port}-axis{n}.qnd"));
   EXPECT_TRUE(both.HasPlaceholder());

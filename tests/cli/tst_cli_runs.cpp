@@ -3,7 +3,8 @@
 // the write the page would send (with the baud change and the EEPROM),
 // verify, refusals that send nothing, several drives at once with one
 // silent, drives that go quiet or vanish mid-write, SIGINT, the round trip
-// backup -> restore -> verify, and progress only where asked.
+// backup -> restore -> verify, files from an editor in UTF-8, and progress
+// only where asked.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 #include "platform/Profile.h"
 #include "sim/VirtualDrive.h"
 #include "tests/common/TempFolder.h"
+#include "tests/support/EditorCopy.h"
 #include "tests/support/EventLoopWait.h"
 
 namespace zembra::cli {
@@ -396,6 +398,34 @@ TEST_F(CliRuns, BackupRestoreVerifyRoundTripBringsAChangedDriveBack) {
   EXPECT_EQ(after.values, before.values);
   EXPECT_EQ(after.mode, before.mode);
   EXPECT_EQ(after.signal, before.signal);
+}
+
+// A known file as a Windows editor saves it in UTF-8: both drives get the
+// write of the GBK file, the run says once how the file was read, and a
+// backup over the copy writes the program's own file again.
+TEST_F(CliRuns, AnEditorsUtf8CopyRestoresAsTheFileAndIsSaidOnce) {
+  AddDrive();
+  AddDrive();
+  Write("edited.qnd", test::Utf8Copy(kKnownScheme, {true, false}));
+  const RunResult r = Run(Args({"restore", File("edited.qnd")}));
+  ASSERT_EQ(r.status, ExitStatus::Success) << r.err;
+  for (const auto& d : drives) EXPECT_EQ(AfterIdentification(*d), kKnownWrite);
+  const std::string notice = "zembra-cli: " + File("edited.qnd").toStdString() +
+                             "：是 UTF-8 编码的文本，已按 UTF-8 读取；本程序保存方案时用 GBK 编码\n";
+  EXPECT_EQ(r.err.find(notice), 0u) << r.err;
+  EXPECT_EQ(r.err.find(notice, 1), std::string::npos) << r.err;
+
+  drives.pop_back();
+  ASSERT_EQ(Run(Args({"backup", File("fresh.qnd")})).status, ExitStatus::Success);
+  const RunResult over = Run(Args({"backup", File("edited.qnd")}));
+  ASSERT_EQ(over.status, ExitStatus::Success) << over.err;
+  EXPECT_EQ(Bytes("edited.qnd"), Bytes("fresh.qnd"));
+  Write("utf16.qnd", test::Recode("UTF-16", "GBK", kKnownScheme));
+  const std::size_t sent = drives[0]->ReceivedCommands().size();
+  const RunResult neither = Run(Args({"restore", File("utf16.qnd")}));
+  EXPECT_EQ(neither.status, ExitStatus::Usage);
+  EXPECT_NE(neither.err.find("既不是 GBK 也不是 UTF-8 编码的文本"), std::string::npos) << neither.err;
+  EXPECT_EQ(drives[0]->ReceivedCommands().size(), sent) << "nothing was sent";
 }
 
 TEST_F(CliRuns, ADriveThatGoesQuietMidRestoreEndsItsPortAndSaysWhatWasSent) {

@@ -30,7 +30,7 @@ TEST(IniStoreRobustness, FilesBeyondTheLimitAreRefusedWithoutReadingThem) {
   ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(CIniStore::kMaxFileSize) + 1), 0);
   CIniStore store(path);
   EXPECT_FALSE(store.LoadExisting());
-  EXPECT_NE(store.LastError().find("too large"), std::string::npos);
+  EXPECT_EQ(store.LastError(), "文件太大，不是设置文件或参数方案文件（超过 16 MB）");
   // Exactly at the limit still loads.
   ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(CIniStore::kMaxFileSize)), 0);
   CIniStore atLimit(path);
@@ -48,7 +48,7 @@ TEST(IniStoreRobustness, PipesAndDevicesAreRefusedAtOnce) {
   EXPECT_FALSE(pipe.LoadOrCreate());
   CIniStore endless("/dev/zero");
   EXPECT_FALSE(endless.LoadExisting());
-  EXPECT_EQ(endless.LastError(), "Not a regular file.");
+  EXPECT_EQ(endless.LastError(), "不是普通文件（是设备或管道）");
 }
 
 TEST(IniStoreRobustness, BinaryBytesAndLineFeedsLoadWithoutHarm) {

@@ -187,7 +187,26 @@ TEST_F(IniStoreTest, APathThatIsAFolderCannotBeOpened) {
   ASSERT_TRUE(QDir(m_folder.Folder()).mkdir("folder.ini"));
   CIniStore store(m_folder.Path("folder.ini"));
   EXPECT_FALSE(store.LoadExisting());
-  EXPECT_EQ(store.LastError(), "Unable to open ini file.");
+  EXPECT_EQ(store.LastError(), "这是一个文件夹，不是文件");
+}
+
+// Every refusal says why in the program's language; a system error comes
+// with its name.
+TEST_F(IniStoreTest, ALoadOrSaveThatCannotHappenSaysWhyInWords) {
+  ASSERT_TRUE(QDir(m_folder.Folder()).mkdir("folder.qnd"));
+  const std::string missingFolder = m_folder.Path("no/such/x.qnd");
+  CIniStore intoMissing(missingFolder);
+  EXPECT_FALSE(intoMissing.CanSave());
+  EXPECT_EQ(intoMissing.LastError(), "无法在文件夹中新建文件：没有这个文件或目录（ENOENT）");
+  CIniStore saveIntoMissing(missingFolder);
+  EXPECT_FALSE(saveIntoMissing.Save());
+  EXPECT_EQ(saveIntoMissing.LastError(), "无法在文件夹中新建文件：没有这个文件或目录（ENOENT）");
+  CIniStore overFolder(m_folder.Path("folder.qnd"));
+  EXPECT_FALSE(overFolder.CanSave());
+  EXPECT_EQ(overFolder.LastError(), "无法替换：那里已有的不是普通文件");
+  EXPECT_FALSE(overFolder.Save());
+  EXPECT_EQ(overFolder.LastError(), "替换原文件失败：这是一个文件夹（EISDIR）");
+  EXPECT_EQ(CountEntries(m_folder.Folder()), 1);
 }
 
 // --- lookups and values -----------------------------------------------------
@@ -205,9 +224,9 @@ TEST_F(IniStoreTest, LookupsMatchBytesExactlyAndReportWhatIsMissing) {
   EXPECT_EQ(store.FindEntry(2, "Key"), -1);
 
   EXPECT_EQ(store.GetString("Nope", "Key"), "");
-  EXPECT_EQ(store.LastError(), "Unable to locate specified key.");
+  EXPECT_EQ(store.LastError(), "没有这个段");
   EXPECT_EQ(store.GetString("Sec", "Nope"), "");
-  EXPECT_EQ(store.LastError(), "Unable to locate specified value.");
+  EXPECT_EQ(store.LastError(), "没有这个键");
   EXPECT_EQ(store.GetInt("Sec", "Nope"), 0);
   EXPECT_EQ(store.GetDouble("Nope", "Key"), 0.0);
 }
@@ -316,7 +335,7 @@ TEST_F(IniStoreTest, AFailedWriteLeavesTheOldFileIntactAndNoLeftovers) {
     ASSERT_TRUE(limit.Active());
     EXPECT_FALSE(store.Save());
   }
-  EXPECT_NE(store.LastError().find("write"), std::string::npos) << store.LastError();
+  EXPECT_EQ(store.LastError(), "写入失败：文件过大（EFBIG）");
   EXPECT_EQ(ReadBytes(path), original);
   EXPECT_EQ(CountEntries(m_folder.Folder()), 1);
 

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "link/MSComm.h"
@@ -51,6 +53,17 @@ TEST(MSCommPaths, PathsThatAreNoSerialPortAreRefusedInWords) {
   EXPECT_TRUE(port.LastError().contains(QStringLiteral("该设备不存在")));
   EXPECT_FALSE(port.PortOpen());
   EXPECT_FALSE(port.Write("GVER\r"));
+}
+
+// The reason comes in the program's language with the error's name, never
+// in the C library's English.
+TEST(MSCommPaths, TheSystemsReasonIsSaidInChinese) {
+  CMSComm port;
+  EXPECT_FALSE(port.Open(QStringLiteral("/dev/zembra-no-such-port"), "9600,n,8,1"));
+  const QString error = port.LastError();
+  EXPECT_TRUE(error.startsWith(QStringLiteral("无法打开串口 /dev/zembra-no-such-port：没有这个文件或目录（ENOENT）。")))
+      << error.toStdString();
+  EXPECT_FALSE(error.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << error.toStdString();
 }
 
 // Nobody reads the far end: the driver's buffer fills and stays full. The

@@ -1,6 +1,6 @@
 // The stand-alone virtual drive as another process: the link opens the pty
 // it prints, a command leaves over it and the reply reaches the typed
-// request with the command's code.
+// request with the command's code; its usage is told in Chinese.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <string>
 
 #include "link/LinkRequester.h"
@@ -77,6 +78,32 @@ TEST(VDriveProcess, CommandOverItsPtyReachesTheRequestWithItsCode) {
   EXPECT_EQ(replies[0].code, kCodeGVER);
   EXPECT_EQ(replies[0].text, "7.07");
   EXPECT_TRUE(WIFEXITED(status)) << "zembra-vdrive should end cleanly on SIGTERM";
+}
+
+TEST(VDriveProcess, ItsUsageAndRefusalsAreInChinese) {
+  const struct {
+    QStringList args;
+    int status;
+    const char* stdoutStart;
+    const char* stderrStart;
+  } cases[] = {
+      {{"--help"}, 0, "用法：zembra-vdrive [选项]\n在伪终端上应答", ""},
+      {{"--bogus"}, 2, "", "zembra-vdrive: 未知选项或缺少值：--bogus\n用法：zembra-vdrive [选项]\n"},
+      {{"--baud"}, 2, "", "zembra-vdrive: 未知选项或缺少值：--baud\n用法："},
+      {{"--baud", "fast"}, 2, "", "zembra-vdrive: 波特率无效：fast\n"},
+  };
+  for (const auto& c : cases) {
+    QProcess vdrive;
+    vdrive.start(QStringLiteral(ZEMBRA_VDRIVE_BINARY), c.args);
+    ASSERT_TRUE(vdrive.waitForFinished(10000)) << c.args.join(' ').toStdString();
+    const std::string out = vdrive.readAllStandardOutput().toStdString();
+    const std::string err = vdrive.readAllStandardError().toStdString();
+    EXPECT_EQ(vdrive.exitCode(), c.status) << c.args.join(' ').toStdString();
+    EXPECT_EQ(out.rfind(c.stdoutStart, 0), 0u) << out;
+    EXPECT_EQ(err.rfind(c.stderrStart, 0), 0u) << err;
+    EXPECT_EQ(std::string(c.stdoutStart).empty(), out.empty()) << out;
+    EXPECT_EQ(std::string(c.stderrStart).empty(), err.empty()) << err;
+  }
 }
 
 }  // namespace

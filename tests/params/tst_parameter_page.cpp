@@ -4,9 +4,9 @@
 // other start is refused; the exact write of a known page with its baud
 // change; validations that send nothing; the EEPROM save's answers;
 // factory reset; automatic reads that keep edits; schemes through the
-// page; hints, names and ids; the help dialogs; the run-mode rules; the
-// baud change judged alike by the page and zembra-cli; and a page that
-// goes away while it reads.
+// page, editors' UTF-8 copies of them included; hints, names and ids; the
+// help dialogs; the run-mode rules; the baud change judged alike by the
+// page and zembra-cli; and a page that goes away while it reads.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -52,6 +52,8 @@
 #include "platform/WindowMessages.h"
 #include "sim/DriveParameterTable.h"
 #include "sim/VirtualDrive.h"
+#include "tests/common/TempFolder.h"
+#include "tests/support/EditorCopy.h"
 #include "tests/support/EngineOnVirtualDrive.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/RecordingPrompter.h"
@@ -575,6 +577,46 @@ TEST_F(ParameterPageOverPty, SchemesAreSavedAndLoadedThroughThePage) {
   Click(CParameterForm::IDC_SAVE_SCHEME);
   EXPECT_TRUE(LastPrompt().startsWith(QStringLiteral("方案保存失败：无法写入文件")));
   EXPECT_EQ(prompter.CountOf(SchemeFiles::kSaved), 1);
+}
+
+// A saved scheme as a Windows editor hands it back (UTF-8 with the mark,
+// LF): it loads, the page says once how it was read, and a save over it
+// writes the program's own file again, byte for byte. The same file in
+// UTF-16 is named for what it is.
+TEST_F(ParameterPageOverPty, AnEditorsUtf8CopyOfASchemeLoadsAndIsSavedBackAsTheProgramsOwn) {
+  Type(1051, QStringLiteral("1500"));
+  const QString saved = folder.path() + "/scheme.qnd";
+  prompter.fileAnswer = saved;
+  Click(CParameterForm::IDC_SAVE_SCHEME);
+  const std::string gbk = test::ReadBytes(QFile::encodeName(saved).toStdString());
+  const QString edited = folder.path() + "/edited.qnd";
+  ASSERT_TRUE(test::WriteBytes(QFile::encodeName(edited).toStdString(), test::Utf8Copy(gbk, {true, false})));
+
+  Type(1051, QStringLiteral("10"));
+  prompter.yesNoAnswer = true;
+  prompter.fileAnswer = edited;
+  Click(CParameterForm::IDC_LOAD_SCHEME);
+  ASSERT_GE(prompter.prompts.size(), 2u);
+  const auto& told = prompter.prompts[prompter.prompts.size() - 2];
+  EXPECT_EQ(told.text, QStringLiteral("“%1”是 UTF-8 编码的文本，已按 UTF-8 读取；本程序保存方案时用 GBK 编码").arg(edited));
+  EXPECT_EQ(told.icon, PromptIcon::Information);
+  EXPECT_EQ(prompter.CountOf(told.text), 1);  // said once
+  EXPECT_EQ(LastPrompt(), SchemeFiles::kReplaceQuestion);
+  EXPECT_EQ(Text(1051), QStringLiteral("1500"));
+
+  Click(CParameterForm::IDC_SAVE_SCHEME);
+  EXPECT_EQ(LastPrompt(), QStringLiteral("方案保存成功；“%1”原是 UTF-8 编码的文本，现已按本程序的 GBK 编码保存").arg(edited));
+  EXPECT_EQ(test::ReadBytes(QFile::encodeName(edited).toStdString()), gbk);
+
+  const QString utf16 = folder.path() + "/utf16.qnd";
+  ASSERT_TRUE(test::WriteBytes(QFile::encodeName(utf16).toStdString(), test::Recode("UTF-16", "GBK", gbk)));
+  Type(1051, QStringLiteral("10"));
+  prompter.fileAnswer = utf16;
+  Click(CParameterForm::IDC_LOAD_SCHEME);
+  EXPECT_EQ(LastPrompt(), QStringLiteral("“%1”既不是 GBK 也不是 UTF-8 编码的文本（也许是 UTF-16 或其他编码），"
+                                         "读不出其中的参数，参数未更改").arg(utf16));
+  EXPECT_EQ(prompter.prompts.back().icon, PromptIcon::Error);
+  EXPECT_EQ(Text(1051), QStringLiteral("10"));
 }
 
 // The command-line tool's backup is the page's "保存参数方案" after a read,

@@ -160,7 +160,7 @@ TEST(VDriveProcessOptions, ARefusedValueEndsWithStatusTwoAndSaysWhichOption) {
     VDrive drive(args);
     EXPECT_EQ(drive.ExitStatus(), 2) << args[0];
     const std::string errors = drive.Errors();
-    EXPECT_EQ(errors.rfind("zembra-vdrive：--turnaround-us ", 0), 0u) << errors;
+    EXPECT_EQ(errors.rfind("zembra-vdrive: --turnaround-us ", 0), 0u) << errors;
   }
 }
 
