@@ -13,12 +13,6 @@
 
 namespace zembra::report {
 
-// What the caller knows about a field beyond its value.
-struct ParameterFacts {
-  ParameterSource source = ParameterSource::NotRead;
-  bool answeredErr = false;
-};
-
 class ParameterRows {
  public:
   using FactsOf = std::function<ParameterFacts(drive::Field)>;

@@ -50,6 +50,12 @@ enum class ParameterSource {
   Unwritten,  // typed or loaded, not yet written to the drive
 };
 
+// What the page (or a read) knows about a field beyond its value.
+struct ParameterFacts {
+  ParameterSource source = ParameterSource::NotRead;
+  bool answeredErr = false;
+};
+
 struct ReportParameter {
   drive::Field field = drive::Field::RunMode;
   // The scheme key that carries the value (UTF-8); empty for a parameter

@@ -209,7 +209,8 @@ ReportReading Problem(const QString& why, bool altered = false) { return {std::n
 std::optional<QString> Root(const QByteArray& bytes, QJsonObject& root) {
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-  if (error.error != QJsonParseError::NoError) return QStringLiteral("不是 JSON 文件：%1").arg(error.errorString());
+  if (error.error != QJsonParseError::NoError)
+    return QStringLiteral("不是 JSON 文件：第 %1 个字节处无法解析").arg(error.offset + 1);
   if (!document.isObject()) return QStringLiteral("不是 JSON 文件：不是对象");
   root = document.object();
   if (root.value(QStringLiteral("format")).toString() != QLatin1String(ReportJson::kFormat) ||

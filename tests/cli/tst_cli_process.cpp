@@ -1,5 +1,6 @@
 // zembra-cli as a process: help and usage errors without a drive, backups
-// of built-in virtual drives, the reason and status for a port that cannot
+// of built-in virtual drives, reports painted without a display and checked
+// in a later run, the reason and status for a port that cannot
 // be opened, a count of no virtual drives refused, SIGINT ending a restore in order with status 130, and the
 // README's worked example run by a shell as written.
 #include <gtest/gtest.h>
@@ -50,8 +51,12 @@ class CliProcess : public ::testing::Test {
   pid_t Spawn(std::vector<std::string> args) {
     args.insert(args.begin(), ZEMBRA_CLI_BINARY);
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir + "/config"};
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+      const std::string entry(*e);
+      bool dropped = entry.rfind("XDG_CONFIG_HOME=", 0) == 0;
+      for (const std::string& name : withoutVariables) dropped = dropped || entry.rfind(name + "=", 0) == 0;
+      if (!dropped) env.push_back(entry);
+    }
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -85,6 +90,7 @@ class CliProcess : public ::testing::Test {
   std::string Err() const { return Slurp(dir + "/err"); }
 
   std::string dir;
+  std::vector<std::string> withoutVariables;  // left out of the program's environment
 };
 
 TEST_F(CliProcess, HelpAndUsageErrorsNeedNoDrive) {
@@ -106,6 +112,21 @@ TEST_F(CliProcess, BacksUpEveryBuiltInVirtualDriveIntoItsOwnFile) {
   // Not a terminal: no progress, nothing on standard error.
   EXPECT_EQ(Err(), "");
   EXPECT_NE(Out().find("[2]"), std::string::npos);
+}
+
+// The report's PDF is painted off screen: no display, no platform chosen
+// by the caller. Each run's virtual drives start from the factory, node n,
+// so a drive's report holds in a later run and another node's does not.
+TEST_F(CliProcess, ReportsArePaintedWithoutADisplayAndHoldInALaterRun) {
+  withoutVariables = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+  ASSERT_EQ(Run({"--simulate", "2", "report", dir + "/r{n}.pdf"}), 0) << Err();
+  for (const char* name : {"/r1.pdf", "/r2.pdf"}) EXPECT_EQ(Slurp(dir + name).substr(0, 8), "%PDF-1.4") << name;
+  EXPECT_NE(Slurp(dir + "/r2.json").find("\"format\": \"zembra-report\""), std::string::npos);
+  EXPECT_EQ(Run({"--simulate", "2", "verify", "--report", dir + "/r{n}.json"}), 0) << Out() << Err();
+  EXPECT_EQ(Run({"--simulate", "2", "verify", "--report", dir + "/r1.json"}), 1) << Out() << Err();
+  EXPECT_NE(Out().find("软节点\t1\t2"), std::string::npos) << Out();
+  EXPECT_EQ(Run({"--simulate", "verify", "--report", dir + "/r1.pdf"}), 2);
+  EXPECT_NE(Err().find("不是 JSON 文件"), std::string::npos) << Err();
 }
 
 TEST_F(CliProcess, APortThatCannotBeOpenedEndsWithStatusThreeAndTheReason) {
