@@ -207,5 +207,38 @@ TEST_F(CliProcess, TheReadmeExampleRunsAsWritten) {
   EXPECT_NE(Out().find("参数已保存至EEPROM"), std::string::npos) << Out();
 }
 
+// docs/report.md tells how to check a drive without the report command:
+// back it up, take the documented keys from the file in the documented
+// order, hash. Its lines, run by bash on a backup of a factory drive, give
+// the fingerprint of that drive's report.
+TEST_F(CliProcess, TheReportDocsCheckOfABackupGivesTheReportsFingerprint) {
+  ASSERT_EQ(Run({"--simulate", "report", dir + "/axis1.pdf"}), 0) << Err();
+  const std::string report = Slurp(dir + "/axis1.json");
+  const std::string marker = "\"value\": \"";
+  const std::size_t at = report.find(marker, report.find("\"fingerprint\": {"));
+  ASSERT_NE(at, std::string::npos);
+  const std::string fingerprint = report.substr(at + marker.size(), 64);
+  ASSERT_EQ(Run({"--simulate", "backup", dir + "/drive.qnd"}), 0) << Err();
+
+  std::istringstream doc(Slurp(ZEMBRA_SOURCE_DIR "/docs/report.md"));
+  std::string line, script;
+  bool inRecipe = false;
+  while (std::getline(doc, line)) {
+    inRecipe = inRecipe || line.rfind("    iconv -f GBK -t UTF-8 drive.qnd", 0) == 0;
+    if (!inRecipe) continue;
+    if (line.empty()) break;
+    script += line.substr(4) + "\n";
+  }
+  ASSERT_NE(script.find("sha256sum"), std::string::npos) << "no recipe found in docs/report.md";
+  for (std::size_t pos; (pos = script.find(" docs/report.md")) != std::string::npos;)
+    script.replace(pos, 15, " '" ZEMBRA_SOURCE_DIR "/docs/report.md'");
+  { std::ofstream(dir + "/recipe.sh") << script; }
+  const std::string run = "cd '" + dir + "' && bash recipe.sh >'" + dir + "/out' 2>'" + dir + "/err'";
+  const int status = std::system(run.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Err();
+  EXPECT_EQ(Out().substr(0, 64), fingerprint) << Out();
+}
+
 }  // namespace
 }  // namespace zembra
