@@ -9,32 +9,49 @@
 
 namespace zembra {
 
+namespace {
+
+// Takes the virtual drive's own options out of the arguments, into the
+// options for the drive --simulate starts; the rest stay for the program.
+QStringList TakeDriveOptions(const QStringList& arguments, CommandLineOptions& options, std::string* first) {
+  std::vector<std::string> args;
+  for (const QString& a : arguments) args.push_back(a.toStdString());
+  std::string error;
+  if (!sim::DriveOptionParser::TakeAll(args, options.simulatedDrive, &error, first)) {
+    options.error = QString::fromStdString(error);
+    return {};
+  }
+  QStringList rest;
+  for (const std::string& a : args) rest.push_back(QString::fromStdString(a));
+  return rest;
+}
+
+// Options that were each understood but do not go together.
+QString Conflict(const CommandLineOptions& options, const std::string& driveOption) {
+  if (options.simulate && !options.portOverride.isEmpty()) return QStringLiteral("--simulate 和 --port 不能同时使用");
+  if (!options.simulate && !driveOption.empty())
+    return QStringLiteral("%1 只能与 --simulate 一起使用").arg(QString::fromStdString(driveOption));
+  return {};
+}
+
+}  // namespace
+
 CommandLineOptions CommandLineOptions::Parse(const QStringList& arguments) {
   CommandLineOptions options;
   options.debugMode = DebugSwitches::Scan(arguments.join(QLatin1Char(' ')));
-  std::vector<std::string> args;
-  for (const QString& a : arguments) args.push_back(a.toStdString());
-  QString driveOption;  // the first option for the virtual drive, if any
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& a = arguments[i];
-    std::size_t index = static_cast<std::size_t>(i);
-    std::string driveError;
-    const auto match = sim::DriveOptionParser::Take(args, index, options.simulatedDrive, &driveError);
-    if (match == sim::DriveOptionParser::Match::Invalid) {
-      options.error = QString::fromStdString(driveError);
-      return options;
-    }
-    if (match == sim::DriveOptionParser::Match::Taken) {
-      if (driveOption.isEmpty()) driveOption = a.section(QLatin1Char('='), 0, 0);
-      i = static_cast<qsizetype>(index);
-    } else if (a == QLatin1String("--simulate")) {
+  std::string driveOption;  // the first option for the virtual drive, if any
+  const QStringList rest = TakeDriveOptions(arguments, options, &driveOption);
+  if (!options.error.isEmpty()) return options;
+  for (qsizetype i = 1; i < rest.size(); ++i) {
+    const QString& a = rest[i];
+    if (a == QLatin1String("--simulate")) {
       options.simulate = true;
     } else if (a == QLatin1String("--port")) {
-      if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+      if (i + 1 >= rest.size() || rest[i + 1].isEmpty()) {
         options.error = QStringLiteral("--port 需要一个设备路径，例如 --port /dev/ttyUSB0");
         return options;
       }
-      options.portOverride = arguments[++i];
+      options.portOverride = rest[++i];
     } else if (a.startsWith(QLatin1String("--port="))) {
       options.portOverride = a.mid(7);
       if (options.portOverride.isEmpty()) {
@@ -54,10 +71,7 @@ CommandLineOptions CommandLineOptions::Parse(const QStringList& arguments) {
     }
     // Anything else is left alone, as the drive tools always did.
   }
-  if (options.simulate && !options.portOverride.isEmpty())
-    options.error = QStringLiteral("--simulate 和 --port 不能同时使用");
-  else if (!options.simulate && !driveOption.isEmpty())
-    options.error = QStringLiteral("%1 只能与 --simulate 一起使用").arg(driveOption);
+  options.error = Conflict(options, driveOption);
   return options;
 }
 

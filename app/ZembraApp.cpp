@@ -56,7 +56,12 @@ CZembraApp::CZembraApp(CommandLineOptions options) : m_options(std::move(options
 CZembraApp::~CZembraApp() {
   m_signals.reset();
   m_frame.reset();
-  if (m_virtualDrive) m_virtualDrive->Stop();
+  if (m_virtualDrive) {
+    m_virtualDrive->Stop();
+    // The window is gone; a trace that could not be written is said here.
+    if (const std::string error = m_virtualDrive->TraceError(); !error.empty())
+      std::fprintf(stderr, "zembra: %s\n", error.c_str());
+  }
   InstallPrompter(nullptr);
 }
 

@@ -1,7 +1,8 @@
 // Units measured alone with Google Benchmark: the frame scanner on a
 // recorded mix of replies, sampling frames and parameter blocks; the
 // monitoring samples taken into a full list and replayed for a view; the
-// step-response figures of a long recording; the virtual drive's motor.
+// step-response figures of a long recording; the virtual drive's motor, and
+// a search's grid of steps on the model without a line.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "bench/BenchRow.h"
 #include "link/FrameScanner.h"
 #include "monitor/core/SampleStore.h"
+#include "sim/ModelStep.h"
 #include "tuning/StepResponse.h"
 #include "sim/MotorModel.h"
 
@@ -123,6 +125,27 @@ void MotorSecond(benchmark::State& state) {
 }
 BENCHMARK(MotorSecond)->MinTime(1.0);
 
+// What a search over a 15 × 15 grid of speed-loop gains costs when each
+// candidate's step runs on the model without a line: 225 steps of 500 rpm,
+// a second each, with every millisecond's row kept as a trace keeps it.
+void ModelStepGrid(benchmark::State& state) {
+  sim::DriveSettings settings = sim::DriveSettings::Factory();
+  settings.Set(sim::DriveParameter::Acceleration, 30000);
+  const sim::ModelStep step{.size = 500, .leadMs = 20, .recordMs = 1000};
+  for (auto _ : state) {
+    double sum = 0;
+    for (int p = 0; p < 15; ++p) {
+      for (int i = 0; i < 15; ++i) {
+        settings.Set(sim::DriveParameter::SpeedProportional, 20 << (p / 3));
+        settings.Set(sim::DriveParameter::SpeedIntegral, 2 << (i / 3));
+        sum += step.Run(settings, sim::Plant{.noiseRpm = 2}).back().measuredRpm;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(ModelStepGrid)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
 // Turns Google Benchmark's results into table rows.
 class RowReporter : public benchmark::ConsoleReporter {
  public:
@@ -145,6 +168,10 @@ class RowReporter : public benchmark::ConsoleReporter {
         const double ms = run.GetAdjustedRealTime() / 1e6;
         Print({"Virtual drive motor: 1 s of simulated motion (1000 steps)", Fixed(ms, 3, " ms"), "—", "—",
                "≤ 0.5 ms", ms <= 0.5});
+      } else if (run.run_name.function_name == "ModelStepGrid") {
+        const double ms = run.GetAdjustedRealTime();  // the benchmark's unit is ms
+        Print({"Model without a line: 225 steps of 1 s (a 15 × 15 gain grid)", Fixed(ms, 0, " ms"), "—", "—",
+               "≤ 1000 ms", ms <= 1000});
       }
     }
   }

@@ -133,6 +133,11 @@ void DriveModel::SetMode(DriveMode mode, SignalSource signal) {
   working_.signal = signal;
 }
 
+void DriveModel::LoadSettings(const DriveSettings& settings) {
+  working_ = settings;
+  ApplyMotorSettings();
+}
+
 void DriveModel::ApplyMotorSettings() {
   MotorModel::Settings settings;
   settings.maxSpeedRpm = working_.Get(DriveParameter::MaxSpeed);
@@ -172,8 +177,8 @@ std::string DriveModel::ParameterBlock() const {
   return block;
 }
 
-std::int32_t DriveModel::Measure(Measurement what, std::uint32_t nowMs) {
-  motor_.AdvanceTo(nowMs);
+std::int32_t DriveModel::Measure(Measurement what, DriveTime now) {
+  motor_.AdvanceTo(now);
   switch (what) {
     case Measurement::Position: return WrapToInt32(motor_.PositionCounts());
     case Measurement::Speed: return RoundToInt32(motor_.SpeedRpm());
@@ -183,17 +188,17 @@ std::int32_t DriveModel::Measure(Measurement what, std::uint32_t nowMs) {
   return 0;
 }
 
-std::string DriveModel::Handle(std::string_view commandLine, std::uint32_t nowMs) {
-  motor_.AdvanceTo(nowMs);
+std::string DriveModel::Handle(std::string_view commandLine, DriveTime now) {
+  motor_.AdvanceTo(now);
   if (commandLine.empty()) return {};
   if (IsStreamStop(commandLine)) return {};
   const std::string_view mnemonic = MnemonicOf(commandLine);
   if (mnemonic.empty()) return Error();
-  return HandleCommand(mnemonic, commandLine.substr(mnemonic.size()), nowMs);
+  return HandleCommand(mnemonic, commandLine.substr(mnemonic.size()), now);
 }
 
-std::string DriveModel::HandleCommand(std::string_view mnemonic, std::string_view argument,
-                                      std::uint32_t nowMs) {
+std::string DriveModel::HandleCommand(std::string_view mnemonic, std::string_view argument, DriveTime now) {
+  const std::uint32_t nowMs = now.ms;
   const bool hasArgument = !argument.empty();
   const std::optional<std::int64_t> value = ParseArgument(argument);
   if (hasArgument && !value) return Error();
@@ -205,10 +210,10 @@ std::string DriveModel::HandleCommand(std::string_view mnemonic, std::string_vie
     if (mnemonic == "GSI") return WireFormat::TextReply(StatusWord(nowMs));
     if (mnemonic == "GEI") return WireFormat::TextReply(Alarms());
     if (mnemonic == "GT") return Number(temperature_);
-    if (mnemonic == "GM") return Number(Measure(Measurement::Position, nowMs));
-    if (mnemonic == "GV") return Number(Measure(Measurement::Speed, nowMs));
-    if (mnemonic == "GC") return Number(Measure(Measurement::Current, nowMs));
-    if (mnemonic == "GSE") return Number(Measure(Measurement::TrackingError, nowMs));
+    if (mnemonic == "GM") return Number(Measure(Measurement::Position, now));
+    if (mnemonic == "GV") return Number(Measure(Measurement::Speed, now));
+    if (mnemonic == "GC") return Number(Measure(Measurement::Current, now));
+    if (mnemonic == "GSE") return Number(Measure(Measurement::TrackingError, now));
     if (mnemonic == "GESA") return ParameterBlock();
     if (mnemonic == "QNCON") return WireFormat::TextReply("DIRER");
     if (mnemonic == "ENA") {
@@ -242,8 +247,7 @@ std::string DriveModel::HandleCommand(std::string_view mnemonic, std::string_vie
       return Ok();
     }
     if (mnemonic == "FCFG") {
-      working_ = DriveSettings::Factory();
-      ApplyMotorSettings();
+      LoadSettings(DriveSettings::Factory());
       return Ok();
     }
     if (mnemonic == "CPA") return Ok();

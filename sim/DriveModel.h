@@ -51,7 +51,7 @@ class DriveModel {
 
   // commandLine is one command without its "\r". Returns "#text\r\n", the
   // 128-byte parameter block, or "" when the drive stays silent.
-  std::string Handle(std::string_view commandLine, std::uint32_t nowMs);
+  std::string Handle(std::string_view commandLine, DriveTime now);
 
   // Leading run of A-Z.
   static std::string_view MnemonicOf(std::string_view commandLine);
@@ -79,17 +79,18 @@ class DriveModel {
   std::int32_t Parameter(DriveParameter id) const { return working_.Get(id); }
   void SetParameter(DriveParameter id, std::int32_t value);
   void SetMode(DriveMode mode, SignalSource signal);
+  // The whole working set at once, as a factory reset or a restored scheme leaves it.
+  void LoadSettings(const DriveSettings& settings);
 
   // "QN", the EEPROM image's values, check byte.
   std::string ParameterBlock() const;
 
   MotorModel& Motor() { return motor_; }
   const MotorModel& Motor() const { return motor_; }
-  std::int32_t Measure(Measurement what, std::uint32_t nowMs);
+  std::int32_t Measure(Measurement what, DriveTime now);
 
  private:
-  std::string HandleCommand(std::string_view mnemonic, std::string_view argument,
-                            std::uint32_t nowMs);
+  std::string HandleCommand(std::string_view mnemonic, std::string_view argument, DriveTime now);
   void ApplyMotorSettings();
   static std::string Ok();
   static std::string Error();

@@ -1,6 +1,7 @@
 #include "sim/DriveOptionParser.h"
 
 #include <charconv>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -8,68 +9,173 @@ namespace zembra::sim {
 
 namespace {
 
-constexpr long long kMaxTurnaroundUs = 1000000;
+constexpr double kMaxTurnaroundUs = 1000000;
 
-std::optional<long long> WholeNumber(std::string_view text) {
-  long long value = 0;
+enum class ValueKind {
+  Whole,   // an integer within [min, max]
+  Number,  // a decimal number within [min, max]
+  Seed,    // any unsigned 64-bit integer
+  Path,    // any non-empty text
+};
+
+struct OptionSpec {
+  std::string_view name;
+  std::string_view valueName;  // in the usage line
+  std::string_view meaning;    // in the usage line, before the range
+  ValueKind kind;
+  double min;
+  double max;
+  std::string_view unit;  // after the range; "" for none
+  void (*apply)(VirtualDrive::Options& options, double number, std::string_view text);
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--turnaround-us", "N", "收到命令最后一个字节到发出应答第一个字节的延时", ValueKind::Whole, 0, kMaxTurnaroundUs,
+     "微秒", [](VirtualDrive::Options& o, double us, std::string_view) {
+       o.turnaround = std::chrono::microseconds(static_cast<long long>(us));
+     }},
+    {"--inertia", "F", "负载转动惯量为电机模型的 F 倍", ValueKind::Number, Plant::kMinInertia, Plant::kMaxInertia, "",
+     [](VirtualDrive::Options& o, double f, std::string_view) { o.plant.inertia = f; }},
+    {"--friction", "F", "粘滞与干摩擦为电机模型的 F 倍", ValueKind::Number, Plant::kMinFriction, Plant::kMaxFriction, "",
+     [](VirtualDrive::Options& o, double f, std::string_view) { o.plant.friction = f; }},
+    {"--noise", "RPM", "测得速度上白噪声的标准差", ValueKind::Number, 0, Plant::kMaxNoiseRpm, "rpm",
+     [](VirtualDrive::Options& o, double rpm, std::string_view) { o.plant.noiseRpm = rpm; }},
+    {"--seed", "N", "噪声的种子，同一种子给出同样的噪声", ValueKind::Seed, 0, 0, "",
+     [](VirtualDrive::Options& o, double, std::string_view text) {
+       std::from_chars(text.data(), text.data() + text.size(), o.plant.seed);
+     }},
+    {"--trace", "文件", "把模型每毫秒的状态写入 CSV 文件，时间为 CLOCK_MONOTONIC 毫秒", ValueKind::Path, 0, 0, "",
+     [](VirtualDrive::Options& o, double, std::string_view text) { o.tracePath = std::string(text); }},
+};
+
+template <class Number>
+std::optional<Number> Parse(std::string_view text) {
+  Number value{};
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
-struct OptionSpec {
-  std::string_view name;
-  std::string_view help;
-  // What the value must be, for the message when it is not (a leading
-  // blank where it starts with a number).
-  std::string_view rule;
-  bool (*apply)(std::string_view value, VirtualDrive::Options& options);
-};
-
-bool ApplyTurnaround(std::string_view value, VirtualDrive::Options& options) {
-  const auto us = WholeNumber(value);
-  if (!us || *us < 0 || *us > kMaxTurnaroundUs) return false;
-  options.turnaround = std::chrono::microseconds(*us);
-  return true;
+std::string Shown(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
 }
 
-constexpr OptionSpec kOptions[] = {
-    {"--turnaround-us", "  --turnaround-us N  收到命令最后一个字节到发出应答第一个字节的延时（微秒，默认 0）\n",
-     " 0 到 1000000 之间的整数（微秒）", ApplyTurnaround},
-};
+// What a value must be, in the words of a message: "0.1 到 20 之间的数".
+std::string Rule(const OptionSpec& spec) {
+  switch (spec.kind) {
+    case ValueKind::Whole:
+    case ValueKind::Number: {
+      std::string rule = " " + Shown(spec.min) + " 到 " + Shown(spec.max) + " 之间的" +
+                         (spec.kind == ValueKind::Whole ? "整数" : "数");
+      return spec.unit.empty() ? rule : rule + "（" + std::string(spec.unit) + "）";
+    }
+    case ValueKind::Seed: return "非负整数";
+    case ValueKind::Path: return "一个文件路径";
+  }
+  return {};
+}
+
+std::optional<double> InRange(double value, const OptionSpec& spec) {
+  if (!(value >= spec.min && value <= spec.max)) return std::nullopt;  // NaN is out of every range
+  return value;
+}
+
+const OptionSpec* Find(std::string_view arg) {
+  for (const OptionSpec& spec : kOptions) {
+    const bool joined = arg.size() > spec.name.size() && arg[spec.name.size()] == '=';
+    if (arg.starts_with(spec.name) && (arg.size() == spec.name.size() || joined)) return &spec;
+  }
+  return nullptr;
+}
+
+std::string Refusal(const OptionSpec& spec, std::optional<std::string_view> value) {
+  const std::string name(spec.name);
+  if (!value) return name + " 需要一个值";
+  return name + " 须为" + Rule(spec) + "，而不是“" + std::string(*value) + "”";
+}
+
+// "  --name VALUE", padded to where the usage text's meanings start.
+std::string UsageHead(const OptionSpec& spec) {
+  std::string head = "  " + std::string(spec.name) + " " + std::string(spec.valueName);
+  // Columns as a terminal shows them: a Chinese character takes two.
+  std::size_t width = 0;
+  for (unsigned char c : head) width += (c & 0xC0) == 0x80 ? 0 : (c >= 0xE0 ? 2 : 1);
+  head.append(width < 20 ? 20 - width : 1, ' ');
+  return head;
+}
+
+// The value as a number when it is one the option takes; for seeds and
+// paths only whether it is.
+std::optional<double> Accepted(const OptionSpec& spec, std::string_view text) {
+  switch (spec.kind) {
+    case ValueKind::Whole: {
+      const auto whole = Parse<long long>(text);
+      return whole ? InRange(static_cast<double>(*whole), spec) : std::nullopt;
+    }
+    case ValueKind::Number: {
+      const auto number = Parse<double>(text);
+      return number ? InRange(*number, spec) : std::nullopt;
+    }
+    case ValueKind::Seed: return Parse<std::uint64_t>(text) ? std::optional<double>(0) : std::nullopt;
+    case ValueKind::Path: return text.empty() ? std::nullopt : std::optional<double>(0);
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 DriveOptionParser::Match DriveOptionParser::Take(std::span<const std::string> args, std::size_t& index,
                                                  VirtualDrive::Options& options, std::string* error) {
   const std::string_view arg = args[index];
-  for (const OptionSpec& spec : kOptions) {
-    std::optional<std::string_view> value;
-    std::size_t next = index + 1;
-    if (arg == spec.name) {
-      if (next < args.size()) value = args[next++];
-    } else if (arg.size() > spec.name.size() && arg.starts_with(spec.name) && arg[spec.name.size()] == '=') {
-      value = arg.substr(spec.name.size() + 1);
-    } else {
-      continue;
-    }
-    if (!value) {
-      if (error) *error = std::string(spec.name) + " 需要一个值";
-      return Match::Invalid;
-    }
-    if (!spec.apply(*value, options)) {
-      if (error) *error = std::string(spec.name) + " 须为" + std::string(spec.rule) + "，而不是“" + std::string(*value) + "”";
-      return Match::Invalid;
-    }
-    index = next - 1;
-    return Match::Taken;
+  const OptionSpec* spec = Find(arg);
+  if (!spec) return Match::NotMine;
+  // "--name value" or "--name=value".
+  const bool joined = arg.size() > spec->name.size();
+  std::optional<std::string_view> value;
+  if (joined) {
+    value = arg.substr(spec->name.size() + 1);
+  } else if (index + 1 < args.size()) {
+    value = args[index + 1];
   }
-  return Match::NotMine;
+  const auto number = value ? Accepted(*spec, *value) : std::nullopt;
+  if (!number) {
+    if (error) *error = Refusal(*spec, value);
+    return Match::Invalid;
+  }
+  spec->apply(options, *number, *value);
+  if (!joined) ++index;
+  return Match::Taken;
+}
+
+bool DriveOptionParser::TakeAll(std::vector<std::string>& args, VirtualDrive::Options& options, std::string* error,
+                                std::string* first) {
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::size_t at = i;
+    const Match match = i == 0 ? Match::NotMine : Take(args, i, options, error);
+    if (match == Match::Invalid) return false;
+    if (match == Match::NotMine) {
+      rest.push_back(args[i]);
+    } else if (first && first->empty()) {
+      *first = args[at].substr(0, args[at].find('='));
+    }
+  }
+  args = std::move(rest);
+  return true;
 }
 
 std::string DriveOptionParser::Help() {
   std::string text;
-  for (const OptionSpec& spec : kOptions) text += spec.help;
+  for (const OptionSpec& spec : kOptions) {
+    std::string line = UsageHead(spec) + std::string(spec.meaning);
+    if (spec.kind == ValueKind::Whole || spec.kind == ValueKind::Number) {
+      line += "，" + Shown(spec.min) + " 到 " + Shown(spec.max);
+      if (!spec.unit.empty()) line += " " + std::string(spec.unit);
+    }
+    text += line + "\n";
+  }
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "sim/VirtualDrive.h"
 
@@ -23,6 +24,12 @@ class DriveOptionParser {
   // "=". On Invalid, *error says why in the user's words.
   static Match Take(std::span<const std::string> args, std::size_t& index,
                     VirtualDrive::Options& options, std::string* error);
+
+  // Takes every one of these options out of `args` (args[0], the program,
+  // stays), leaving the rest in their order. False at the first refused
+  // one, with *error. *first names the first option taken, "" for none.
+  static bool TakeAll(std::vector<std::string>& args, VirtualDrive::Options& options, std::string* error,
+                      std::string* first = nullptr);
 
   // One line per option for a usage text.
   static std::string Help();

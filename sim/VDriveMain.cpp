@@ -125,6 +125,15 @@ int StopSignals() {
   return signalFd;
 }
 
+// Stops the drive; 1 when its trace could not be written whole.
+int Finish(zembra::sim::VirtualDrive& drive) {
+  drive.Stop();
+  const std::string traceError = drive.TraceError();
+  if (traceError.empty()) return 0;
+  std::cerr << "zembra-vdrive: " << traceError << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,7 +171,6 @@ int main(int argc, char** argv) {
   }
   signalfd_siginfo info{};
   [[maybe_unused]] const auto n = ::read(signalFd, &info, sizeof info);
-  drive.Stop();
   ::close(signalFd);
-  return 0;
+  return Finish(drive);
 }

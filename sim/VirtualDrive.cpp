@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/SystemErrorText.h"
+#include "sim/TraceCsv.h"
 
 namespace zembra::sim {
 
@@ -20,18 +21,92 @@ constexpr std::size_t kMaxLineLength = 1024;
 constexpr int kBitsPerByte = 10;
 // With wire timing, output goes out in slices of about this length.
 constexpr std::chrono::milliseconds kWireSlice{10};
+// While tracing, the model is brought up to the clock at least this often,
+// so the trace runs on in quiet times and reaches its file soon.
+constexpr std::chrono::milliseconds kTraceInterval{20};
 
 }  // namespace
 
 VirtualDrive::VirtualDrive() : VirtualDrive(Options{}) {}
 
-VirtualDrive::VirtualDrive(Options options) : options_(std::move(options)) {}
+VirtualDrive::VirtualDrive(Options options) : options_(std::move(options)) {
+  model_.Motor().SetPlant(options_.plant);
+}
 
 VirtualDrive::~VirtualDrive() { Stop(); }
 
-std::uint32_t VirtualDrive::TickMs(Clock::time_point t) {
-  return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+DriveTime VirtualDrive::ModelTime(Clock::time_point t) {
+  // steady_clock is CLOCK_MONOTONIC: the model's tick is that clock's
+  // milliseconds, wrapping at 32 bits.
+  lastModelTime_ = std::max(lastModelTime_, t);
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(lastModelTime_.time_since_epoch()).count();
+  return DriveTime(static_cast<std::uint32_t>(us / 1000), static_cast<std::uint32_t>(us % 1000));
+}
+
+bool VirtualDrive::OpenTrace(Clock::time_point start, std::string* error) {
+  traceRows_.clear();
+  traceText_.clear();
+  traceError_.clear();
+  if (!options_.tracePath.empty()) {
+    traceFile_ = std::fopen(options_.tracePath.c_str(), "we");
+    if (!traceFile_) {
+      if (error) *error = "无法写入轨迹文件 " + options_.tracePath + "：" + SystemErrorText(errno);
+      return false;
+    }
+    traceText_ = TraceCsv::Header();
+  }
+  if (!Tracing()) return true;
+  const DriveTime origin = ModelTime(start);
+  traceOriginTick_ = origin.ms;
+  traceOriginMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(lastModelTime_.time_since_epoch()).count();
+  model_.Motor().SetTraceSink([this](std::uint32_t tickMs, const TraceRow& row) { AddTraceRow(tickMs, row); });
+  model_.Motor().AdvanceTo(origin);
+  nextTraceAdvance_ = start + kTraceInterval;
+  return true;
+}
+
+void VirtualDrive::AddTraceRow(std::uint32_t tickMs, TraceRow row) {
+  // Ticks after the origin only: the difference is the time since it.
+  row.timeMs = static_cast<double>(traceOriginMs_ + static_cast<std::uint32_t>(tickMs - traceOriginTick_));
+  if (options_.keepTrace) traceRows_.push_back(row);
+  if (traceFile_ && traceError_.empty()) traceText_ += TraceCsv::Line(row);
+}
+
+void VirtualDrive::AdvanceTrace(Clock::time_point now) {
+  if (!Tracing() || now < nextTraceAdvance_) return;
+  model_.Motor().AdvanceTo(ModelTime(now));
+  nextTraceAdvance_ = now + kTraceInterval;
+}
+
+void VirtualDrive::WriteTrace(const std::string& text) {
+  if (text.empty() || !traceFile_) return;
+  if (std::fwrite(text.data(), 1, text.size(), traceFile_) != text.size() || std::fflush(traceFile_) != 0) {
+    const std::string reason = SystemErrorText(errno);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (traceError_.empty()) traceError_ = "写入轨迹文件 " + options_.tracePath + " 失败：" + reason;
+  }
+}
+
+std::vector<TraceRow> VirtualDrive::Trace() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (running_ && Tracing()) {
+    // Not past a command that has arrived but not been acted on yet: the
+    // model must still be able to take it at its own moment.
+    Clock::time_point upTo = Clock::now();
+    if (!pendingLines_.empty()) upTo = std::min(upTo, pendingLines_.front().arrival);
+    model_.Motor().AdvanceTo(ModelTime(upTo));
+  }
+  return traceRows_;
+}
+
+std::string VirtualDrive::TraceError() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return traceError_;
+}
+
+MotorModel::Gains VirtualDrive::CurrentGains() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return model_.Motor().CurrentSettings().gains;
 }
 
 bool VirtualDrive::Start(std::string* error) {
@@ -47,8 +122,15 @@ bool VirtualDrive::Start(std::string* error) {
     pty_.Close();
     return false;
   }
+  if (!OpenTrace(Clock::now(), error)) {
+    pty_.Close();
+    ::close(wakeFd_);
+    wakeFd_ = -1;
+    return false;
+  }
   slavePath_ = pty_.SlavePath();
   partialLine_.clear();
+  pendingLines_.clear();
   scheduled_.clear();
   writeBuffer_.clear();
   heldBytes_.clear();
@@ -69,6 +151,18 @@ void VirtualDrive::Stop() {
   }
   thread_.join();
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Tracing()) model_.Motor().AdvanceTo(ModelTime(Clock::now()));
+  if (traceFile_) {
+    std::string rest;
+    rest.swap(traceText_);
+    if (traceError_.empty() &&
+        (std::fwrite(rest.data(), 1, rest.size(), traceFile_) != rest.size() || std::fflush(traceFile_) != 0)) {
+      traceError_ = "写入轨迹文件 " + options_.tracePath + " 失败：" + SystemErrorText(errno);
+    }
+    std::fclose(traceFile_);
+    traceFile_ = nullptr;
+  }
+  model_.Motor().SetTraceSink(nullptr);
   pty_.Close();
   ::close(wakeFd_);
   wakeFd_ = -1;
@@ -236,6 +330,7 @@ void VirtualDrive::CloseMasterLocked() {
   heldBytes_.clear();
   heldReplies_ = 0;
   streams_.clear();
+  pendingLines_.clear();
 }
 
 void VirtualDrive::Wake() {
@@ -295,10 +390,11 @@ void VirtualDrive::HandleLine(const std::string& line, Clock::time_point arrival
     std::erase_if(streams_, [&](const ActiveStream& s) { return s.config.lead == lead; });
   }
 
-  const auto now = Clock::now();
+  // The drive acts on a command, or takes a reading, at the moment its
+  // last byte arrived.
   std::string reply = errorMnemonics_.count(mnemonic) != 0
                           ? WireFormat::TextReply("ERR")
-                          : model_.Handle(command, TickMs(now));
+                          : model_.Handle(command, ModelTime(arrival));
   if (reply.empty()) return;
   if (badParameterBlock_ && mnemonic == "GESA" &&
       reply.size() == WireFormat::kParameterBlockSize) {
@@ -306,7 +402,7 @@ void VirtualDrive::HandleLine(const std::string& line, Clock::time_point arrival
     check = static_cast<char>(static_cast<unsigned char>(check) + 1);
   }
   // The drive answers once it has the whole line and its turnaround has passed.
-  ScheduleReply(std::move(reply), std::max(now, arrival) + options_.turnaround);
+  ScheduleReply(std::move(reply), arrival + options_.turnaround);
 }
 
 std::chrono::microseconds VirtualDrive::ByteTime() const {
@@ -320,8 +416,7 @@ std::size_t VirtualDrive::BytesPerSlice() const {
       std::max<long long>(1, static_cast<long long>(baud) * kWireSlice.count() / (kBitsPerByte * 1000)));
 }
 
-void VirtualDrive::HandleInput(const char* data, std::size_t size, Clock::time_point now,
-                               std::vector<std::string>& logLines) {
+void VirtualDrive::HandleInput(const char* data, std::size_t size, Clock::time_point now) {
   receivedBytes_.append(data, size);
   for (std::size_t i = 0; i < size; ++i) {
     // On a real line each byte arrives a byte time after the one before;
@@ -332,15 +427,23 @@ void VirtualDrive::HandleInput(const char* data, std::size_t size, Clock::time_p
       arrival = inputFreeAt_;
     }
     if (data[i] == '\r') {
-      HandleLine(partialLine_, arrival, logLines);
+      pendingLines_.push_back({arrival, std::move(partialLine_)});
       partialLine_.clear();
       continue;
     }
     partialLine_ += data[i];
     if (partialLine_.size() >= kMaxLineLength) {
-      HandleLine(partialLine_, arrival, logLines);
+      pendingLines_.push_back({arrival, std::move(partialLine_)});
       partialLine_.clear();
     }
+  }
+}
+
+void VirtualDrive::HandleDueLines(Clock::time_point now, std::vector<std::string>& logLines) {
+  while (!pendingLines_.empty() && pendingLines_.front().arrival <= now) {
+    const PendingLine line = std::move(pendingLines_.front());
+    pendingLines_.pop_front();
+    HandleLine(line.text, line.arrival, logLines);
   }
 }
 
@@ -355,7 +458,7 @@ void VirtualDrive::ProduceSampleFrames(Clock::time_point now) {
       stream.nextDue = now + stream.config.period;
       continue;
     }
-    const std::int32_t value = model_.Measure(stream.config.source, TickMs(now));
+    const std::int32_t value = model_.Measure(stream.config.source, ModelTime(now));
     AppendOutput(WireFormat::SampleFrame(stream.config.lead, stream.config.channel, value), now);
     stream.nextDue += stream.config.period;
     // After a stall, resume the rhythm instead of bursting the backlog.
@@ -409,16 +512,23 @@ void VirtualDrive::WritePending(Clock::time_point now) {
   }
 }
 
-std::chrono::microseconds VirtualDrive::PollTimeout(Clock::time_point now) const {
+std::optional<VirtualDrive::Clock::time_point> VirtualDrive::NextEvent(Clock::time_point now) const {
   std::optional<Clock::time_point> next;
   auto consider = [&](Clock::time_point t) {
     if (!next || t < *next) next = t;
   };
   if (!scheduled_.empty()) consider(scheduled_.front().due);
+  if (!pendingLines_.empty()) consider(pendingLines_.front().arrival);
+  if (Tracing()) consider(nextTraceAdvance_);
   if (pty_.IsOpen()) {
     for (const auto& stream : streams_) consider(stream.nextDue);
   }
   if (options_.wireTiming && !writeBuffer_.empty()) consider(chunkDoneAt_ ? *chunkDoneAt_ : now);
+  return next;
+}
+
+std::chrono::microseconds VirtualDrive::PollTimeout(Clock::time_point now) const {
+  const std::optional<Clock::time_point> next = NextEvent(now);
   if (!next) return std::chrono::microseconds(-1);
   if (*next <= now) return std::chrono::microseconds(0);
   // Microseconds, not milliseconds: a wire at 19200 baud moves a byte in
@@ -433,6 +543,7 @@ void VirtualDrive::Run() {
   // reply the drive schedules.
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   std::vector<std::string> logLines;
+  std::string traceOut;
   char buffer[512];
   for (;;) {
     int masterFd = -1;
@@ -447,6 +558,9 @@ void VirtualDrive::Run() {
         changed_.notify_all();
       }
       const auto now = Clock::now();
+      HandleDueLines(now, logLines);
+      AdvanceTrace(now);
+      traceOut.swap(traceText_);
       ProduceSampleFrames(now);
       ReleaseDueOutput(now, logLines);
       WritePending(now);
@@ -461,6 +575,8 @@ void VirtualDrive::Run() {
       for (const auto& line : logLines) options_.log(line);
     }
     logLines.clear();
+    WriteTrace(traceOut);
+    traceOut.clear();
 
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {masterFd, events, 0}};
     const nfds_t count = masterFd >= 0 ? 2 : 1;
@@ -490,7 +606,7 @@ void VirtualDrive::Run() {
       const ssize_t n = ::read(masterFd, buffer, sizeof buffer);
       std::lock_guard<std::mutex> lock(mutex_);
       if (n > 0) {
-        HandleInput(buffer, static_cast<std::size_t>(n), Clock::now(), logLines);
+        HandleInput(buffer, static_cast<std::size_t>(n), Clock::now());
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         CloseMasterLocked();  // the pair is unusable; stop polling it
       }

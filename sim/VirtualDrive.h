@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -40,6 +41,13 @@ class VirtualDrive {
     // The drive's own delay between a command's last byte arriving and its
     // reply's first byte leaving, on top of any injected reply delay.
     std::chrono::microseconds turnaround{0};
+    // The load on the motor and the noise on its speed measurement.
+    Plant plant;
+    // Every millisecond of the model as CSV (TraceCsv), written while the
+    // drive runs; "" writes none. Start fails when the file cannot be made.
+    std::string tracePath;
+    // Keeps the same rows in memory for Trace().
+    bool keepTrace = false;
     // Called on the drive thread with "<- COMMAND" and "-> bytes" (escaped).
     std::function<void(const std::string&)> log;
     // How the drive thread waits; tests put a failing one in its place.
@@ -66,6 +74,14 @@ class VirtualDrive {
   bool WaitForCommand(const std::string& line, std::chrono::milliseconds timeout,
                       std::size_t fromIndex = 0) const;
   bool WaitForCommandCount(std::size_t count, std::chrono::milliseconds timeout) const;
+
+  // The trace's rows so far (with keepTrace), their time the drive time of
+  // TraceCsv: CLOCK_MONOTONIC in ms. The model is brought up to now first.
+  std::vector<TraceRow> Trace();
+  // Why the trace file stopped being written; "" while it is fine.
+  std::string TraceError() const;
+  // The loop gains the drive works with right now.
+  MotorModel::Gains CurrentGains() const;
 
   // Runs f(DriveModel&) under the drive's lock and returns its result.
   template <class F>
@@ -111,11 +127,18 @@ class VirtualDrive {
     SampleStreamConfig config;
     Clock::time_point nextDue;
   };
+  // A whole command line on its way: the drive acts on it when its last
+  // byte has arrived.
+  struct PendingLine {
+    Clock::time_point arrival;
+    std::string text;
+  };
 
   void Run();
   void Wake();
   void DrainWake();
-  void HandleInput(const char* data, std::size_t size, Clock::time_point now, std::vector<std::string>& logLines);
+  void HandleInput(const char* data, std::size_t size, Clock::time_point now);
+  void HandleDueLines(Clock::time_point now, std::vector<std::string>& logLines);
   // `arrival`: when the line's last byte reached the drive.
   void HandleLine(const std::string& line, Clock::time_point arrival, std::vector<std::string>& logLines);
   std::chrono::microseconds ByteTime() const;
@@ -128,9 +151,17 @@ class VirtualDrive {
   void ReleaseDueOutput(Clock::time_point now, std::vector<std::string>& logLines);
   void ProduceSampleFrames(Clock::time_point now);
   void WritePending(Clock::time_point now);
+  // The next moment something is due: a reply, a line, a frame, a trace.
+  std::optional<Clock::time_point> NextEvent(Clock::time_point now) const;
   std::chrono::microseconds PollTimeout(Clock::time_point now) const;
   void CloseMasterLocked();
-  static std::uint32_t TickMs(Clock::time_point t);
+  // The model's time for `t`, never before the last one given to it.
+  DriveTime ModelTime(Clock::time_point t);
+  bool Tracing() const { return traceFile_ != nullptr || options_.keepTrace; }
+  bool OpenTrace(Clock::time_point start, std::string* error);
+  void AddTraceRow(std::uint32_t tickMs, TraceRow row);
+  void AdvanceTrace(Clock::time_point now);
+  void WriteTrace(const std::string& text);
 
   const Options options_;
   mutable std::mutex mutex_;
@@ -168,6 +199,18 @@ class VirtualDrive {
   std::size_t chunkBytes_ = 0;
   Clock::time_point inputFreeAt_{};
   std::vector<ActiveStream> streams_;
+  std::deque<PendingLine> pendingLines_;
+  Clock::time_point lastModelTime_{};
+  // The trace: its file (written by the drive thread only, outside the
+  // lock), the text waiting for it, the rows kept, and where the model's
+  // ticks stand on the monotonic clock.
+  std::FILE* traceFile_ = nullptr;
+  std::string traceText_;
+  std::string traceError_;
+  std::vector<TraceRow> traceRows_;
+  std::uint32_t traceOriginTick_ = 0;
+  std::int64_t traceOriginMs_ = 0;
+  Clock::time_point nextTraceAdvance_{};
 
   int wakeFd_ = -1;
   std::thread thread_;

@@ -52,12 +52,17 @@ TEST(CommandLineOptions, DriveOptionsGoToTheSimulatedDriveOnly) {
   EXPECT_TRUE(p.simulate);
   EXPECT_TRUE(p.debugMode);
   EXPECT_EQ(p.simulatedDrive.turnaround.count(), 1500);
+  const auto loaded = CommandLineOptions::Parse({"zembra", "--simulate", "--inertia=5", "--trace", "t.csv"});
+  EXPECT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
+  EXPECT_EQ(loaded.simulatedDrive.plant.inertia, 5.0);
+  EXPECT_EQ(loaded.simulatedDrive.tracePath, "t.csv");
 
   const auto bad = CommandLineOptions::Parse({"zembra", "--simulate", "--turnaround-us=later"});
   EXPECT_TRUE(bad.error.contains(QStringLiteral("--turnaround-us"))) << bad.error.toStdString();
   const auto alone = CommandLineOptions::Parse({"zembra", "--turnaround-us=10"});
   EXPECT_TRUE(alone.error.contains(QStringLiteral("--simulate"))) << alone.error.toStdString();
   EXPECT_TRUE(CommandLineOptions::HelpText().contains(QStringLiteral("--turnaround-us")));
+  EXPECT_TRUE(CommandLineOptions::HelpText().contains(QStringLiteral("--inertia")));
 }
 
 }  // namespace
