@@ -25,6 +25,7 @@
 #include "report/DriveState.h"
 #include "report/StepRunsAdapter.h"
 #include "statuspanel/StatusPanel.h"
+#include "tuning/StepGains.h"
 
 namespace zembra {
 namespace {
@@ -145,6 +146,7 @@ void CMainFrame::BuildClient() {
   m_connection->SetParameterPage(m_sheet->ParameterPage().Handle());
   CMonitor& monitor = m_sheet->MonitorPage();
   monitor.AttachLink(m_engine);
+  monitor.RememberSettings();
   monitor.SetStatusSink([this](const QString& text) { SetStatusText(text); });
   m_quick->SetStatusPanel(m_panel->Handle());
   m_quick->SetEnableStateSource([this] { return m_panel->EnableState(); });
@@ -161,14 +163,9 @@ void CMainFrame::BuildClient() {
   // it starts; a value typed there but not yet written is marked, since
   // the drive ran with another.
   monitor.SetStepGainSource([&params](StepKind kind) {
-    auto shown = [&params](drive::Field field) {
+    return ReadStepGains(kind, [&params](drive::Field field) {
       return ShownGain{static_cast<double>(params.Shown(field)), params.Markers().IsEdited(field)};
-    };
-    using drive::Field;
-    const bool speed = kind == StepKind::SpeedStep;
-    return StepGains{shown(speed ? Field::SpeedProportional : Field::PositionProportional),
-                     shown(speed ? Field::SpeedIntegral : Field::PositionIntegral),
-                     shown(speed ? Field::SpeedDerivative : Field::PositionDerivative), shown(Field::Acceleration)};
+    });
   });
   monitor.SetParameterBusySource(
       [&params] { return params.RunningOperation() != ParameterOperations::Kind::None; });

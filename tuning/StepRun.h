@@ -4,27 +4,14 @@
 // page showed when it ran.
 #include <QColor>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "tuning/StepGains.h"
 #include "tuning/StepResponse.h"
 #include "tuning/StepTest.h"
 
 namespace zembra {
-
-// A value taken from the parameter page. `unwritten` when the page showed
-// an edit not yet written to the drive: the drive ran with something else.
-struct ShownGain {
-  double value = 0.0;
-  bool unwritten = false;
-};
-
-// The speed gains for a speed step, the position gains for a move.
-struct StepGains {
-  ShownGain proportional;
-  ShownGain integral;
-  ShownGain derivative;
-  ShownGain acceleration;  // 加速度: a slow ramp hides the loop
-};
 
 struct StepRun {
   int number = 0;  // counted from 1 over the page's life
@@ -35,6 +22,11 @@ struct StepRun {
   StepFigures figures;
   StepGains gains;
   int colourIndex = 0;  // into StepRunHistory's palette
+  // How many repetitions were merged into `samples`, the median gap between
+  // neighbouring samples they gave, and one repetition's poll period.
+  int repetitions = 1;
+  std::optional<double> effectivePeriodMs;
+  std::optional<double> pollPeriodMs;
 };
 
 }  // namespace zembra

@@ -22,7 +22,9 @@ QByteArray StepRunCsv::Format(const StepRunHistory& history) {
                             Number(g.derivative.value) + ',' + Number(g.acceleration.value) + ',' +
                             (unwritten ? QStringLiteral("是") : QStringLiteral("否")).toUtf8() + "\r\n";
     const QByteArray head = QByteArray::number(run.number) + ',' + StepRunHistory::KindName(run.kind).toUtf8() + ',';
-    for (const TimedValue& s : run.samples) out += head + Number(s.timeMs) + ',' + Number(s.value) + tail;
+    // Times on the drive's side are good to microseconds: three places of ms.
+    for (const TimedValue& s : run.samples)
+      out += head + QByteArray::number(s.timeMs, 'f', 3) + ',' + Number(s.value) + tail;
   }
   return out;
 }

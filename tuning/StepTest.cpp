@@ -1,5 +1,6 @@
 #include "tuning/StepTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,19 +35,31 @@ std::uint32_t StepTest::PreStepMs(const StepTestSetup& setup) {
 std::uint32_t StepTest::PostStepMs() const { return m_setup.recordMs - PreStepMs(m_setup); }
 
 std::optional<QString> StepTest::Check(const StepTestSetup& setup, const StepTestConditions& conditions) {
+  if (std::optional<QString> fault = ConditionsFault(conditions)) return fault;
+  if (std::optional<QString> fault = SetupFault(setup)) return fault;
+  if (setup.kind == StepKind::SpeedStep && std::abs(static_cast<std::int64_t>(setup.size)) > conditions.maxSpeed)
+    return QStringLiteral("阶跃幅值超过最高速度 %1 RPM").arg(conditions.maxSpeed);
+  return std::nullopt;
+}
+
+std::optional<QString> StepTest::ConditionsFault(const StepTestConditions& conditions) {
   if (!conditions.connected) return QStringLiteral("请先连接驱动器");
   if (conditions.parameterOperation) return QStringLiteral("参数操作正在进行，请等其结束后再做阶跃测试");
   if (conditions.monitoring) return QStringLiteral("正在监测，请先停止监测再做阶跃测试");
   if (conditions.motorRunning) return QStringLiteral("电机正在运行，请先停止运行再做阶跃测试");
   if (conditions.maxSpeed <= 0) return QStringLiteral("最高速度未知，无法监视超速：请先读取参数");
+  return std::nullopt;
+}
+
+std::optional<QString> StepTest::SetupFault(const StepTestSetup& setup) {
   if (setup.size == 0) return QStringLiteral("阶跃幅值不能为0");
   if (setup.size == std::numeric_limits<std::int32_t>::min()) return QStringLiteral("阶跃幅值超出范围");
-  if (setup.kind == StepKind::SpeedStep && std::abs(static_cast<std::int64_t>(setup.size)) > conditions.maxSpeed)
-    return QStringLiteral("阶跃幅值超过最高速度 %1 RPM").arg(conditions.maxSpeed);
   if (setup.recordMs < kMinRecordMs || setup.recordMs > kMaxRecordMs)
     return QStringLiteral("记录时长应在 %1 到 %2 ms 之间").arg(kMinRecordMs).arg(kMaxRecordMs);
   if (setup.preSharePercent > kMaxPreSharePercent)
     return QStringLiteral("阶跃前比例应在 0 到 %1 % 之间").arg(kMaxPreSharePercent);
+  if (setup.repetitions < 1 || setup.repetitions > kMaxRepetitions)
+    return QStringLiteral("重复次数应在 1 到 %1 之间").arg(kMaxRepetitions);
   return std::nullopt;
 }
 
@@ -56,33 +69,74 @@ std::optional<QString> StepTest::Start(const StepTestSetup& setup, const StepTes
   if (std::optional<QString> refusal = Check(setup, conditions)) return refusal;
   m_setup = setup;
   m_conditions = conditions;
-  m_phase = StepPhase::PreStep;
-  m_start = m_lastHeard = now;
-  m_stepAt = 0;
-  m_target.reset();
-  m_samples.clear();
-  m_trouble.clear();
+  m_restAfterReturn = m_restBeforeStep = false;
+  Begin(now);
   return std::nullopt;
 }
 
-StepEvent StepTest::OnSample(double value, std::uint32_t tick) {
+void StepTest::Continue(std::uint32_t now) {
+  if (m_phase == StepPhase::Done) Begin(now);
+}
+
+void StepTest::Begin(std::uint32_t now) {
+  m_phase = StepPhase::PreStep;
+  m_start = m_lastHeard = now;
+  m_stepAt = m_returnAt = 0;
+  m_atGate = false;
+  m_target.reset();
+  m_samples.clear();
+  m_afterReturn.clear();
+  m_trouble.clear();
+  m_cause = StepEnd::Finished;
+}
+
+StepEvent StepTest::OnSample(double value, std::uint32_t tick, std::optional<LinkInstant> polledAt) {
   if (!Active()) return StepEvent::None;
   const std::uint32_t sinceStart = tick - m_start;
+  std::vector<StampedValue>& list = m_phase == StepPhase::Settling ? m_afterReturn : m_samples;
+  if (!Keep(list, {value, sinceStart, polledAt})) return StepEvent::None;
+  m_lastHeard = tick;
+  if (const std::optional<double> speed = Speed(list); speed && std::abs(*speed) > OverspeedLimit())
+    return Overspeed(*speed);
+  if (m_phase == StepPhase::Settling) return OnRestSample(sinceStart);
+  return RecordingWhole(sinceStart) ? SendReturn(tick) : StepEvent::None;
+}
+
+// The recording is whole once the answers cover it, however late the
+// window gets to them.
+bool StepTest::RecordingWhole(std::uint32_t sinceStart) const {
+  return m_phase == StepPhase::Recording && sinceStart - m_stepAt >= PostStepMs();
+}
+
+bool StepTest::Keep(std::vector<StampedValue>& list, const StampedValue& sample) {
   // A sample stamped before the newest one (a late delivery) would bend
   // the curve backwards and the speed estimate with it.
-  if (!m_samples.empty() && sinceStart < m_samples.back().sinceStart) return StepEvent::None;
-  m_samples.push_back({sinceStart, value});
-  m_lastHeard = tick;
-  const std::optional<double> speed = Speed();
-  const double limit = kOverspeedFactor * m_conditions.maxSpeed;
-  if (speed && std::abs(*speed) > limit)
-    return StopAndEnd(QStringLiteral("速度 %1 RPM 超过最高速度的1.2倍（%2 RPM）")
-                          .arg(std::lround(*speed))
-                          .arg(std::lround(limit)));
-  // The recording is whole once the answers cover it, however late the
-  // window gets to them.
-  if (m_phase == StepPhase::Recording && sinceStart - m_stepAt >= PostStepMs()) return SendReturn();
-  return StepEvent::None;
+  if (!list.empty() && sample.sinceStart < list.back().sinceStart) return false;
+  list.push_back(sample);
+  return true;
+}
+
+StepEvent StepTest::OnRestSample(std::uint32_t sinceStart) {
+  // The way back takes about as long as the way out did.
+  if (sinceStart - m_returnAt < PostStepMs() || !AtRest(m_afterReturn, sinceStart)) return StepEvent::None;
+  m_phase = StepPhase::Done;
+  return StepEvent::Finished;
+}
+
+bool StepTest::AtRest(const std::vector<StampedValue>& samples, std::uint32_t sinceStart) const {
+  const std::uint32_t from = sinceStart >= kRestWindowMs ? sinceStart - kRestWindowMs : 0;
+  double low = std::numeric_limits<double>::max();
+  double high = std::numeric_limits<double>::lowest();
+  int count = 0;
+  for (auto s = samples.rbegin(); s != samples.rend() && s->sinceStart >= from; ++s) {
+    low = std::min(low, s->value);
+    high = std::max(high, s->value);
+    ++count;
+  }
+  // A few samples at least, so two that happen to agree are not a rest.
+  // Where it rests is not asked: a loop's integral may creep back for a
+  // long while, and the merge takes each repetition onto the first's level.
+  return count >= 3 && high - low <= kRestBand * std::abs(static_cast<double>(m_setup.size));
 }
 
 StepEvent StepTest::Tick(std::uint32_t now) {
@@ -91,24 +145,50 @@ StepEvent StepTest::Tick(std::uint32_t now) {
   // four billion milliseconds.
   const std::int32_t silent = static_cast<std::int32_t>(now - m_lastHeard);
   if (silent >= static_cast<std::int32_t>(kSilenceMs))
-    return StopAndEnd(QStringLiteral("驱动器 %1 ms 没有应答").arg(silent));
+    return StopAndEnd(StepEnd::DriveSilent, QStringLiteral("驱动器 %1 ms 没有应答").arg(silent));
   const std::uint32_t sinceStart = now - m_start;
-  if (m_phase == StepPhase::PreStep) {
-    // The figures and a move's target need the level before the step, so
-    // the step waits for at least one sample.
-    if (sinceStart >= PreStepMs(m_setup) && !m_samples.empty()) return SendStep(now);
-    return StepEvent::None;
+  switch (m_phase) {
+    case StepPhase::PreStep:
+      if (StepDue(sinceStart)) return SendStep(now);
+      // A repeated step starts from rest, and waits for it no longer than
+      // for the rest after a return.
+      if (!m_restBeforeStep || sinceStart < PreStepMs(m_setup) + kRestLimitMs) return StepEvent::None;
+      return StopAndEnd(StepEnd::NotSettled, QStringLiteral("阶跃前 %1 ms 电机仍未静止").arg(sinceStart));
+    case StepPhase::Settling:
+      if (sinceStart - m_returnAt < PostStepMs() + kRestLimitMs) return StepEvent::None;
+      return StopAndEnd(StepEnd::NotSettled, QStringLiteral("返回后 %1 ms 电机仍未静止").arg(sinceStart - m_returnAt));
+    default:
+      // Answers normally end the recording (OnSample); the clock ends it
+      // when they lag far behind, so the motor is never left turning.
+      return sinceStart - m_stepAt >= PostStepMs() + kLagMs ? SendReturn(now) : StepEvent::None;
   }
-  // Answers normally end the recording (OnSample); the clock ends it when
-  // they lag far behind, so the motor is never left turning for long.
-  if (sinceStart - m_stepAt >= PostStepMs() + kLagMs) return SendReturn();
-  return StepEvent::None;
 }
 
-StepEvent StepTest::Abort(const QString& reason, bool stopMotor) {
+bool StepTest::StepDue(std::uint32_t sinceStart) {
+  // The figures and a move's target need the level before the step, so
+  // the step waits for at least one sample.
+  if (sinceStart < PreStepMs(m_setup) || m_samples.empty()) return false;
+  // Once at the gate, the rest is not asked again: the gate may hold the
+  // samples back while it waits.
+  if (m_restBeforeStep && !m_atGate && !AtRest(m_samples, sinceStart)) return false;
+  if (!m_stepGate) return true;
+  m_atGate = true;
+  return m_stepGate();
+}
+
+double StepTest::OverspeedLimit() const { return kOverspeedFactor * m_conditions.maxSpeed; }
+
+StepEvent StepTest::Overspeed(double speed) {
+  return StopAndEnd(StepEnd::Overspeed, QStringLiteral("速度 %1 RPM 超过最高速度的1.2倍（%2 RPM）")
+                                            .arg(std::lround(speed))
+                                            .arg(std::lround(OverspeedLimit())));
+}
+
+StepEvent StepTest::Abort(const QString& reason, bool stopMotor, StepEnd cause) {
   if (!Active()) return StepEvent::None;
-  if (stopMotor) return StopAndEnd(reason);
+  if (stopMotor) return StopAndEnd(cause, reason);
   m_phase = StepPhase::Aborted;
+  m_cause = cause;
   m_trouble = QStringLiteral("阶跃测试已中止：") + reason;
   return StepEvent::Aborted;
 }
@@ -119,19 +199,36 @@ StepEvent StepTest::SendStep(std::uint32_t now) {
   if (!WasSent(sent)) {
     // Nothing moved on our behalf: there is nothing to stop.
     m_phase = StepPhase::Aborted;
+    m_cause = StepEnd::CommandRefused;
     m_trouble = QStringLiteral("阶跃测试已中止：阶跃命令") + NotSent(command, sent);
     return StepEvent::Aborted;
   }
   m_stepAt = now - m_start;
+  // A step that waited for rest keeps only the share before it, so the
+  // level it starts from is the rest, not the way there.
+  if (m_restBeforeStep) {
+    const std::uint32_t keepFrom = m_stepAt >= PreStepMs(m_setup) ? m_stepAt - PreStepMs(m_setup) : 0;
+    const auto old = std::find_if(m_samples.begin(), m_samples.end(),
+                                  [&](const StampedValue& v) { return v.sinceStart >= keepFrom; });
+    m_samples.erase(m_samples.begin(), std::min(old, m_samples.end() - 1));
+  }
   m_target = m_setup.kind == StepKind::SpeedStep ? static_cast<double>(m_setup.size)
                                                  : MeanBeforeStep() + static_cast<double>(m_setup.size);
   m_phase = StepPhase::Recording;
   return StepEvent::StepSent;
 }
 
-StepEvent StepTest::SendReturn() {
+StepEvent StepTest::SendReturn(std::uint32_t now) {
   const std::string command = ReturnCommand(m_setup);
   const SendResult sent = m_send(command);
+  if (m_restAfterReturn) {
+    // Another repetition cannot start from a motor that was not sent back.
+    if (!WasSent(sent))
+      return StopAndEnd(StepEnd::CommandRefused, QStringLiteral("返回命令") + NotSent(command, sent));
+    m_phase = StepPhase::Settling;
+    m_returnAt = now - m_start;
+    return StepEvent::Returned;
+  }
   m_phase = StepPhase::Done;
   // The recording is whole, so the run keeps its figures; the user must
   // still learn that the motor was not sent back.
@@ -139,23 +236,24 @@ StepEvent StepTest::SendReturn() {
   return StepEvent::Finished;
 }
 
-StepEvent StepTest::StopAndEnd(const QString& reason) {
+StepEvent StepTest::StopAndEnd(StepEnd cause, const QString& reason) {
   const SendResult sent = m_send("V0\r");
   m_phase = StepPhase::Aborted;
+  m_cause = cause;
   m_trouble = QStringLiteral("阶跃测试已中止：") + reason;
   m_trouble += WasSent(sent) ? QStringLiteral("，已发送V0停止电机")
                              : QStringLiteral("；停止命令") + NotSent("V0", sent) + QStringLiteral("，电机可能仍在运行");
   return StepEvent::Aborted;
 }
 
-std::optional<double> StepTest::Speed() const {
-  if (m_samples.empty()) return std::nullopt;
-  if (m_setup.kind == StepKind::SpeedStep) return m_samples.back().value;
+std::optional<double> StepTest::Speed(const std::vector<StampedValue>& samples) const {
+  if (samples.empty()) return std::nullopt;
+  if (m_setup.kind == StepKind::SpeedStep) return samples.back().value;
   // A move is watched by its position: the speed between the two newest
   // samples, counts per ms to turns per minute.
-  if (m_samples.size() < 2 || m_conditions.encoderResolution <= 0) return std::nullopt;
-  const Sample& a = m_samples[m_samples.size() - 2];
-  const Sample& b = m_samples.back();
+  if (samples.size() < 2 || m_conditions.encoderResolution <= 0) return std::nullopt;
+  const StampedValue& a = samples[samples.size() - 2];
+  const StampedValue& b = samples.back();
   const std::uint32_t dt = b.sinceStart - a.sinceStart;
   if (dt == 0) return std::nullopt;
   return (b.value - a.value) / dt * 60000.0 / m_conditions.encoderResolution;
@@ -164,7 +262,8 @@ std::optional<double> StepTest::Speed() const {
 double StepTest::MeanBeforeStep() const {
   double sum = 0.0;
   int n = 0;
-  for (const Sample& s : m_samples) {
+  for (const StampedValue& s : m_samples) {
+    if (m_phase != StepPhase::PreStep && s.sinceStart >= m_stepAt) break;
     sum += s.value;
     ++n;
   }
@@ -175,7 +274,7 @@ std::vector<TimedValue> StepTest::SamplesFromStep() const {
   std::vector<TimedValue> out;
   out.reserve(m_samples.size());
   const double step = m_phase == StepPhase::PreStep ? PreStepMs(m_setup) : m_stepAt;
-  for (const Sample& s : m_samples) out.push_back({static_cast<double>(s.sinceStart) - step, s.value});
+  for (const StampedValue& s : m_samples) out.push_back({static_cast<double>(s.sinceStart) - step, s.value});
   return out;
 }
 

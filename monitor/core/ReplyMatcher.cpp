@@ -2,9 +2,10 @@
 
 namespace zembra {
 
-void ReplyMatcher::Sent(SentPurpose purpose, CommandCode code, std::uint32_t tick) {
+void ReplyMatcher::Sent(SentPurpose purpose, CommandCode code, std::uint32_t tick, LinkInstant sentAt,
+                        std::size_t bytes) {
   if (m_sent.size() >= kMaxOutstanding) m_sent.pop_front();
-  m_sent.push_back({purpose, code, tick});
+  m_sent.push_back({purpose, code, tick, sentAt, bytes});
 }
 
 std::optional<SentCommand> ReplyMatcher::Answer(std::uint32_t tick) {

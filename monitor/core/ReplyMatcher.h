@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "link/CommandVocabulary.h"
+#include "link/LinkClock.h"
 
 namespace zembra {
 
@@ -20,6 +21,8 @@ struct SentCommand {
   SentPurpose purpose = SentPurpose::Poll;
   CommandCode code = kCodeUnknown;
   std::uint32_t tick = 0;
+  LinkInstant sentAt{};   // when the port took its bytes; the epoch when not known
+  std::size_t bytes = 0;  // how many it took
 };
 
 class ReplyMatcher {
@@ -30,7 +33,8 @@ class ReplyMatcher {
   static constexpr std::size_t kMaxOutstanding = 64;
 
   void Clear() { m_sent.clear(); }
-  void Sent(SentPurpose purpose, CommandCode code, std::uint32_t tick);
+  void Sent(SentPurpose purpose, CommandCode code, std::uint32_t tick, LinkInstant sentAt = {},
+            std::size_t bytes = 0);
   // The command that a reply arriving at `tick` answers; nothing when no
   // command is waiting for one.
   std::optional<SentCommand> Answer(std::uint32_t tick);

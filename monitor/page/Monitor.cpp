@@ -1,28 +1,20 @@
 #include "monitor/page/Monitor.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
-#include <QTextDocument>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
-#include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "link/TransactionEngine.h"
-#include "monitor/core/AtomicFile.h"
-#include "monitor/core/AxisLabels.h"
-#include "monitor/page/ChartAxesPanel.h"
-#include "monitor/core/ChartSelection.h"
 #include "monitor/chart/LineChartCtrl.h"
+#include "monitor/core/AxisLabels.h"
+#include "monitor/core/ChartSelection.h"
+#include "monitor/core/MonitorProfile.h"
 #include "monitor/core/SampleCsv.h"
-#include "tuning/StepRunCsv.h"
-#include "monitor/page/ViewButtonIcons.h"
+#include "monitor/page/ChartAxesPanel.h"
+#include "monitor/page/SamplePlot.h"
 #include "platform/Gbk.h"
+#include "platform/Profile.h"
 #include "platform/Prompter.h"
 #include "platform/Tick.h"
 #include "platform/WindowMessages.h"
@@ -30,24 +22,7 @@
 namespace zembra {
 namespace {
 
-// Series colours, in the order the series are added.
-const QColor kSeriesColours[SampleStore::kSeriesCount] = {
-    QColor(255, 255, 0),  // reference: fed by nothing
-    QColor(255, 0, 0),    // speed
-    QColor(0, 0, 255),    // position
-    QColor(255, 0, 255),  // current
-    QColor(0, 255, 64),   // any other reply
-};
-const QColor kGridColour(0xF0, 0xF0, 0xF0);
-
 int SeriesIndex(MonitorSeries s) { return static_cast<int>(s); }
-
-// The readout's "%d" of a value that may lie far outside int.
-int Truncated(double v) {
-  constexpr double lo = std::numeric_limits<int>::min();
-  constexpr double hi = std::numeric_limits<int>::max();
-  return static_cast<int>(std::clamp(std::trunc(v), lo, hi));
-}
 
 }  // namespace
 
@@ -57,8 +32,9 @@ CMonitor::CMonitor()
                [this](const QString& text) { Status(text); },
                [this](const QString& refusal) { m_controls.ShowMotionRefusal(refusal); }),
       m_spikeFactors([] { return SpikeFactors{}; }),
-      m_stepTest([this](const std::string& command) { return m_session.SendMotion(command, TickCount()); }),
-      m_exportFolder(QDir::homePath()) {
+      m_step(*this),
+      m_stepPanel(m_step),
+      m_viewBar(m_controls, m_settings, m_samples) {
   setObjectName(QStringLiteral("CMonitor"));
   setAccessibleName(QStringLiteral("PID调试"));
 }
@@ -91,20 +67,60 @@ bool CMonitor::OnInitDialog() {
   CLineChartCtrl& chart = Chart();
   chart.SetNotifyWindow(Handle());
   chart.AttachToFrame();
-  for (const QColor& colour : kSeriesColours) chart.AddSeries(colour);
-  for (int i = 0; i < StepRunHistory::kPaletteSize; ++i) chart.AddSeries(StepRunHistory::Colour(i));
-  m_controls.step.Show(m_stepSetup);
+  SamplePlot::AddSeries(chart);
+  StepPanel::AddSeries(chart);
+  m_stepPanel.Attach(m_controls.step, chart, kRunSeriesBase,
+                     {[this] { return StepConditions(); }, [this](const QString& text) { Status(text); },
+                      [this](const QString& unit) { EnterStepView(unit); },
+                      [this] { LeaveStepView(); }, [this] { RedrawView(); }});
+  m_stepPanel.ShowSetup();
   chart.SetYRange(2000, 0);
   chart.SetXRange(0, 20000);
   SetTimer(Handle(), TIMER_CURSOR_READOUT, kReadoutPeriodMs);
   DrawGrid();
-  SetZoomMode(false);
+  m_viewBar.SetZoomMode(false);
   ShowMotionCaptions();
   m_controls.axes->SetUnit(AxisLabels::YUnit(m_settings.content));
   ViewNavigator(chart.Scale()).ApplyBaseLine(m_settings.yBaseLine, m_settings.yReference);
-  RedrawView();
   Wire();
+  if (m_remember) ApplyRememberedSettings();
+  RedrawView();
   return true;
+}
+
+void CMonitor::RememberSettings() {
+  m_remember = true;
+  if (m_controls.axes) ApplyRememberedSettings();
+}
+
+void CMonitor::ApplyRememberedSettings() {
+  const Profile profile;
+  MonitorProfile::Load(profile, m_settings);
+  m_controls.Show(m_settings);
+  m_controls.axes->SetUnit(AxisLabels::YUnit(m_settings.content));
+  if (MonitorProfile::HoldsSpans(profile)) {
+    ViewNavigator view(Chart().Scale());
+    view.ApplyYSpan(m_settings.ySpan, m_settings.yReference);
+    view.ApplyXSpan(m_settings.xSpan);
+  }
+  m_stepPanel.RememberSetup();
+  RedrawView();
+}
+
+void CMonitor::WireRemembering() {
+  // As the parameter page keeps "写入后校验": each choice as it is made.
+  for (std::size_t i = 0; i < m_controls.content.size(); ++i) {
+    connect(m_controls.content[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (!on || !m_remember) return;
+      Profile profile;
+      MonitorProfile::SaveContent(profile, static_cast<MonitorContent>(i));
+    });
+  }
+  connect(m_controls.fastSampling, &QCheckBox::toggled, this, [this](bool on) {
+    if (!m_remember) return;
+    Profile profile;
+    MonitorProfile::SaveFastSampling(profile, on);
+  });
 }
 
 void CMonitor::Wire() {
@@ -113,29 +129,17 @@ void CMonitor::Wire() {
   connect(c.stop, &QPushButton::clicked, this, [this] { StopMonitoring(StopCause::Button); });
   connect(c.run, &QPushButton::clicked, this, [this] { OnRun(); });
   connect(c.emergencyStop, &QPushButton::clicked, this, [this] { OnEmergencyStop(); });
-  auto view = [this](QAbstractButton* button, auto change, bool readFirst) {
-    connect(button, &QAbstractButton::clicked, this, [this, change, readFirst] { ChangeView(change, readFirst); });
-  };
-  view(c.panLeft, [](ViewNavigator& n) { n.PanLeft(); }, false);
-  view(c.panRight, [](ViewNavigator& n) { n.PanRight(); }, false);
-  view(c.zoomXIn, [](ViewNavigator& n) { n.ZoomXIn(); }, false);
-  view(c.zoomXOut, [](ViewNavigator& n) { n.ZoomXOut(); }, false);
-  view(c.panUp, [](ViewNavigator& n) { n.PanUp(); }, false);
-  view(c.panDown, [](ViewNavigator& n) { n.PanDown(); }, false);
-  view(c.zoomYIn, [this](ViewNavigator& n) { n.ZoomYIn(m_settings.yReference); }, true);
-  view(c.zoomYOut, [this](ViewNavigator& n) { n.ZoomYOut(m_settings.yReference); }, true);
-  view(c.origin, [this](ViewNavigator& n) { n.Origin(m_settings.yReference); }, true);
-  view(c.setYBase, [this](ViewNavigator& n) { n.ApplyBaseLine(m_settings.yBaseLine, m_settings.yReference); }, true);
-  connect(c.setYSpan, &QPushButton::clicked, this, [this] { OnSetYSpan(); });
-  connect(c.setXSpan, &QPushButton::clicked, this, [this] { OnSetXSpan(); });
-  connect(c.capture, &QPushButton::clicked, this, [this] { OnCapture(); });
-  connect(c.zoomMode, &QToolButton::clicked, this, [this] { OnZoomMode(); });
+  m_viewBar.Wire(this, {[this] { return UpdateData(true); }, [this] { RedrawView(); }, [this] {
+                      if (!m_remember) return;
+                      Profile profile;
+                      MonitorProfile::SaveSpans(profile, m_settings.ySpan, m_settings.xSpan);
+                    }});
+  WireRemembering();
   for (QRadioButton* option : c.content)
     connect(option, &QRadioButton::clicked, this, [this] { OnContentChanged(); });
   connect(c.exportData, &QPushButton::clicked, this, [this] { OnExportData(); });
   connect(c.exportImage, &QPushButton::clicked, this, [this] { OnExportImage(); });
-  connect(c.step.start, &QPushButton::clicked, this, [this] { OnStepButton(); });
-  connect(c.step.clear, &QPushButton::clicked, this, [this] { OnClearRuns(); });
+  m_stepPanel.Wire(this);
   // A new size or pixel density leaves a blank image: draw the view again.
   connect(&Chart(), &CLineChartCtrl::plotResized, this, [this] {
     DrawGrid();
@@ -147,7 +151,7 @@ bool CMonitor::UpdateData(bool save) {
   if (!m_controls.axes) return true;  // no controls yet
   if (save) return m_controls.Read(m_settings);
   m_controls.Show(m_settings);
-  m_controls.step.Show(m_stepSetup);
+  m_stepPanel.ShowSetup();
   return true;
 }
 
@@ -178,10 +182,10 @@ std::intptr_t CMonitor::OnMessage(const WindowMessage& message) {
       return 0;
     case WM_PAGE_LEAVING:
       if (m_session.Monitoring()) StopMonitoring(StopCause::Leaving);
-      SetZoomMode(false);
+      m_viewBar.SetZoomMode(false);
       return 0;
     case WM_CHART_SELECT:
-      if (message.wParam) OnZoomSelection(*reinterpret_cast<const ChartSelection*>(message.wParam));
+      if (message.wParam) m_viewBar.OnZoomSelection(*reinterpret_cast<const ChartSelection*>(message.wParam));
       return 0;
     default:
       return MessageWindow::OnMessage(message);
@@ -194,10 +198,13 @@ void CMonitor::OnTimer(std::uint32_t timerId) {
       OnPollTimer();
       break;
     case TIMER_CURSOR_READOUT:
-      UpdateCursorReadout();
+      m_viewBar.UpdateCursorReadout();
       break;
     case TIMER_STEP_TEST:
-      OnStepTick();
+      // Answers already taken count before the clock: a busy window must
+      // not end a recording short of samples it holds.
+      ChartPendingSamples();
+      m_step.Tick(TickCount());
       break;
     default:
       break;
@@ -215,7 +222,9 @@ void CMonitor::OnStart() {
   const std::uint32_t now = TickCount();
   // Held already, or another window awaits a reply: nothing happens, as
   // the page always did.
-  if (!WasSent(m_session.Begin(m_settings.content, ToGbk(m_settings.userCommand) + "\r", now))) return;
+  if (!WasSent(m_session.Begin(StreamHolder::Monitoring, m_settings.content, ToGbk(m_settings.userCommand) + "\r",
+                               now)))
+    return;
   LeaveStepView();
   CLineChartCtrl& chart = Chart();
   if (chart.Scale().x.min > 0.000001) chart.SetXRange(0, chart.Scale().x.span);
@@ -225,11 +234,22 @@ void CMonitor::OnStart() {
   m_pendingSamples.clear();
   m_controls.axes->update();
   m_pacer.Start(m_settings.fastSampling);
-  SetTimer(Handle(), TIMER_MONITOR_POLL, kPollPeriodMs);
-  m_controls.SetContentEnabled(false);
-  m_controls.ShowMonitoring(true);
-  m_lastPoll = SendResult::Sent;
+  ShowStreamHeld(true);
   ShowLinkRate(now);
+}
+
+void CMonitor::ShowStreamHeld(bool held) {
+  if (held) {
+    SetTimer(Handle(), TIMER_MONITOR_POLL, kPollPeriodMs);
+    m_lastPoll = SendResult::Sent;
+  } else {
+    KillTimer(Handle(), TIMER_MONITOR_POLL);
+    KillTimer(Handle(), TIMER_STEP_TEST);
+    Status(QStringLiteral("停止监测"));
+    m_controls.linkRate->setStyleSheet(QString());
+  }
+  m_controls.SetContentEnabled(!held);
+  m_controls.ShowMonitoring(held);
 }
 
 void CMonitor::ShowLinkRate(std::uint32_t now) {
@@ -246,24 +266,35 @@ void CMonitor::ShowLinkRate(std::uint32_t now) {
 void CMonitor::StopMonitoring(StopCause cause) {
   // Stopping is never refused: it sends nothing, and a field left invalid
   // or a lost connection must not keep the page owning the link.
-  if (!m_session.Monitoring()) return;
-  if (m_stepTest.Active()) {
-    // A run cut short by anything but its own end stops the motor it moved.
-    switch (cause) {
-      case StopCause::Button: (void)m_stepTest.Abort(QStringLiteral("已由用户停止"), true); break;
-      case StopCause::Leaving: (void)m_stepTest.Abort(QStringLiteral("离开了本页"), true); break;
-      case StopCause::Timeout: (void)m_stepTest.Abort(QStringLiteral("驱动器应答超时"), true); break;
-      case StopCause::ConnectionLost: (void)m_stepTest.Abort(QStringLiteral("连接已断开"), true); break;
-      case StopCause::StepEnded: break;
-    }
+  switch (m_session.Holder()) {
+    case StreamHolder::Nobody:
+      return;
+    case StreamHolder::Monitoring:
+      m_session.End();
+      ShowStreamHeld(false);
+      break;
+    case StreamHolder::StepTest:
+      // A run cut short by anything but its own end stops the motor it
+      // moved, and gives the stream back through its own ending; a stream
+      // no run holds any more must not stay held either.
+      m_step.Abort(StepEndOf(cause));
+      if (m_session.Holder() == StreamHolder::StepTest) ReleaseFromStep();
+      break;
   }
-  m_session.End();
-  KillTimer(Handle(), TIMER_MONITOR_POLL);
-  KillTimer(Handle(), TIMER_STEP_TEST);
-  Status(QStringLiteral("停止监测"));
-  m_controls.SetContentEnabled(true);
-  m_controls.ShowMonitoring(false);
-  m_controls.linkRate->setStyleSheet(QString());
+  ShowStopCause(cause);
+}
+
+StepEnd CMonitor::StepEndOf(StopCause cause) {
+  switch (cause) {
+    case StopCause::Button: return StepEnd::UserStop;
+    case StopCause::Leaving: return StepEnd::PageLeft;
+    case StopCause::Timeout: return StepEnd::ReplyTimeout;
+    case StopCause::ConnectionLost: return StepEnd::ConnectionLost;
+  }
+  return StepEnd::UserStop;
+}
+
+void CMonitor::ShowStopCause(StopCause cause) {
   switch (cause) {
     case StopCause::Button:
       break;
@@ -278,15 +309,6 @@ void CMonitor::StopMonitoring(StopCause cause) {
       m_controls.linkRate->setText(QStringLiteral("连接已断开，监测已停止"));
       m_controls.linkRate->setAccessibleName(QStringLiteral("通讯速率：连接已断开，监测已停止"));
       break;
-    case StopCause::StepEnded:
-      break;
-  }
-  if (m_stepOwnsLink) {
-    m_stepOwnsLink = false;
-    // Answers taken before the link went back belong to the run, not to
-    // the monitoring samples kept for the view.
-    m_pendingSamples.clear();
-    ShowStepOutcome();
   }
 }
 
@@ -322,9 +344,9 @@ void CMonitor::ChartPendingSamples() {
   samples.swap(m_pendingSamples);
   // A run that ends inside the batch (overspeed) leaves the rest to no one:
   // they were asked for the run and must not become monitoring samples.
-  const bool stepping = m_stepOwnsLink;
+  const bool stepping = m_session.Holder() == StreamHolder::StepTest;
   for (const PolledValue& value : samples) {
-    if (m_stepOwnsLink != stepping) break;
+    if ((m_session.Holder() == StreamHolder::StepTest) != stepping) break;
     OnSample(value);
   }
 }
@@ -332,40 +354,18 @@ void CMonitor::ChartPendingSamples() {
 void CMonitor::OnSample(const PolledValue& value) {
   const MonitorSeries series = value.series;
   if (SeriesIndex(series) < 0 || SeriesIndex(series) >= SampleStore::kSeriesCount) return;
-  if (m_stepOwnsLink) {
-    OnStepSample(series, value.value, value.time);
+  if (m_session.Holder() == StreamHolder::StepTest) {
+    const MonitorSeries watched =
+        m_step.Setup().kind == StepKind::SpeedStep ? MonitorSeries::Speed : MonitorSeries::Position;
+    if (series == watched) m_step.OnSample(StepSample{double(value.value), value.time, value.polledAt, value.pollBytes, value.answeredAt});
     return;
   }
   CLineChartCtrl& chart = Chart();
   // Stamped with its own arrival, so samples charted in one batch keep
   // their spacing.
   const SampleResult result = m_samples.Add(series, value.value, value.time, chart.Scale().x);
-  const MonitorSample& s = result.sample;
-  switch (result.outcome) {
-    case SampleOutcome::First:
-      chart.MoveTo(SeriesIndex(series), 0, s.value);
-      break;
-    case SampleOutcome::TimedOut:
-      PostMessage(Handle(), WM_MON_TIMEOUT);
-      break;
-    case SampleOutcome::SameTick:
-    case SampleOutcome::HeldBack:
-      break;
-    case SampleOutcome::NextPage:
-      // A new page starts empty, with every pen at its newest sample.
-      chart.SetXRange(result.page.min, result.page.max);
-      DrawGrid();
-      m_controls.axes->update();
-      for (int i = 0; i < SampleStore::kSeriesCount; ++i) {
-        const SampleStore::List& list = m_samples.Samples(static_cast<MonitorSeries>(i));
-        if (!list.empty()) chart.MoveTo(i, list.back().time, list.back().value);
-      }
-      break;
-    case SampleOutcome::Draw:
-      chart.LineTo(SeriesIndex(series), s.time, s.value);
-      chart.Refresh();
-      break;
-  }
+  if (result.outcome == SampleOutcome::TimedOut) PostMessage(Handle(), WM_MON_TIMEOUT);
+  if (SamplePlot::Draw(chart, m_samples, series, result)) m_controls.axes->update();
 }
 
 // --- motion -----------------------------------------------------------------
@@ -384,21 +384,58 @@ void CMonitor::OnEmergencyStop() {
   const bool wasLatched = m_motion.Latched();
   m_motion.EmergencyStop();
   ShowMotionCaptions();
-  if (m_stepTest.Active()) {
-    // The emergency stop halts the motor; when it did not go out, V0 still tries.
-    const bool latched = !wasLatched && m_motion.Latched();
-    HandleStepEvent(m_stepTest.Abort(QStringLiteral("按下了急停"), !latched));
-  }
+  // The emergency stop halts the motor; when it did not go out, V0 still tries.
+  const bool latched = !wasLatched && m_motion.Latched();
+  m_step.Abort(StepEnd::EmergencyStop, !latched);
 }
 
-// --- step test --------------------------------------------------------------
+// --- the hosted step test ---------------------------------------------------
 
-void CMonitor::OnStepButton() {
-  if (m_stepTest.Active()) {
-    HandleStepEvent(m_stepTest.Abort(QStringLiteral("已由用户中止"), true));
-    return;
+SendResult CMonitor::HoldForStep(StepKind kind) {
+  const std::uint32_t now = TickCount();
+  const MonitorContent content = kind == StepKind::SpeedStep ? MonitorContent::Speed : MonitorContent::Position;
+  const SendResult taken = m_session.Begin(StreamHolder::StepTest, content, std::string(), now);
+  if (!WasSent(taken)) return taken;
+  // A step test samples at the wire's speed, whatever the page's own choice.
+  m_pendingSamples.clear();
+  m_pacer.Start(true);
+  ShowStreamHeld(true);
+  SetTimer(Handle(), TIMER_STEP_TEST, kStepTickMs);
+  Poll(now);
+  return taken;
+}
+
+void CMonitor::ReleaseFromStep() {
+  m_session.End();
+  // Answers taken before the link went back belong to the run, not to the
+  // monitoring samples kept for the view.
+  m_pendingSamples.clear();
+  ShowStreamHeld(false);
+}
+
+SendResult CMonitor::SendStepCommand(const std::string& command, LinkInstant* sentAt) {
+  return m_session.SendMotion(command, TickCount(), sentAt);
+}
+
+std::chrono::microseconds CMonitor::WireTime(std::size_t bytes) const { return m_session.WireTime(bytes); }
+
+void CMonitor::PausePolls() { m_pacer.Hold(); }
+
+bool CMonitor::LineQuiet() const { return m_pacer.Quiet(TickCount()); }
+
+void CMonitor::ResumePollsAt(LinkInstant at) {
+  // The poll's place against the step is what a repetition is for, and a
+  // timer cannot put it closer than a millisecond: the page waits here,
+  // for at most a poll period and a step's bytes on the line.
+  if (at - LinkNow() <= kMaxPollShift) {
+    while (LinkNow() < at) {
+    }
   }
-  if (!m_controls.step.Read(m_stepSetup)) return;
+  m_pacer.Release();
+  if (m_session.Holder() == StreamHolder::StepTest) Poll(TickCount());
+}
+
+StepTestConditions CMonitor::StepConditions() {
   const SpikeFactors factors = m_spikeFactors();
   StepTestConditions conditions;
   conditions.connected = m_session.Connected();
@@ -407,124 +444,15 @@ void CMonitor::OnStepButton() {
   conditions.motorRunning = m_motion.Running();
   conditions.maxSpeed = factors.maxSpeed;
   conditions.encoderResolution = factors.encoderResolution;
-  const std::uint32_t now = TickCount();
-  if (std::optional<QString> refusal = m_stepTest.Start(m_stepSetup, conditions, now)) {
-    m_controls.step.ShowTrouble(*refusal);
-    return;
-  }
-  const bool speedStep = m_stepSetup.kind == StepKind::SpeedStep;
-  const SendResult taken =
-      m_session.Begin(speedStep ? MonitorContent::Speed : MonitorContent::Position, std::string(), now);
-  if (!WasSent(taken)) {
-    (void)m_stepTest.Abort(QStringLiteral("无法开始采样（%1）").arg(RefusalReason(taken)), false);
-    m_controls.step.ShowTrouble(m_stepTest.Trouble());
-    return;
-  }
-  m_stepOwnsLink = true;
-  m_runGains = m_stepGains ? m_stepGains(m_stepSetup.kind) : StepGains{};
-  m_controls.step.ShowTrouble(QString());
-  m_controls.step.ShowRunning(true);
-  m_controls.SetContentEnabled(false);
-  m_controls.ShowMonitoring(true);
-  EnterStepView();
-  const double pre = StepTest::PreStepMs(m_stepSetup);
-  Chart().SetXRange(-pre, m_stepSetup.recordMs - pre);
-  if (speedStep) ViewNavigator(Chart().Scale()).FitRoundY(std::min(0, m_stepSetup.size), std::max(0, m_stepSetup.size));
-  m_controls.axes->SetUnit(speedStep ? QStringLiteral("RPM") : QString());
-  RedrawView();
-  Status(QStringLiteral("阶跃测试：采样中"));
-  // A step test samples at the wire's speed, whatever the page's own choice.
-  m_pendingSamples.clear();
-  m_pacer.Start(true);
-  SetTimer(Handle(), TIMER_MONITOR_POLL, kPollPeriodMs);
-  SetTimer(Handle(), TIMER_STEP_TEST, kStepTickMs);
-  Poll(now);
+  return conditions;
 }
 
-void CMonitor::OnStepSample(MonitorSeries series, std::int32_t value, std::uint32_t tick) {
-  const MonitorSeries watched =
-      m_stepSetup.kind == StepKind::SpeedStep ? MonitorSeries::Speed : MonitorSeries::Position;
-  if (series != watched || !m_stepTest.Active()) return;
-  const bool first = !m_stepTest.Newest();
-  const StepEvent event = m_stepTest.OnSample(value, tick);
-  if (event != StepEvent::None) {
-    HandleStepEvent(event);
-    return;
+void CMonitor::EnterStepView(const QString& unit) {
+  if (!m_stepView) {
+    m_monitorScale = Chart().Scale();
+    m_stepView = true;
   }
-  const std::optional<TimedValue> newest = m_stepTest.Newest();
-  if (!newest) return;
-  CLineChartCtrl& chart = Chart();
-  const int live = kRunSeriesBase + m_runs.NextColour();
-  if (first)
-    chart.MoveTo(live, newest->timeMs, newest->value);
-  else
-    chart.LineTo(live, newest->timeMs, newest->value);
-  chart.Refresh();
-}
-
-void CMonitor::OnStepTick() {
-  // Answers already taken count before the clock: a busy window must not
-  // end a recording short of samples it holds.
-  ChartPendingSamples();
-  if (m_stepTest.Active()) HandleStepEvent(m_stepTest.Tick(TickCount()));
-}
-
-void CMonitor::HandleStepEvent(StepEvent event) {
-  switch (event) {
-    case StepEvent::None:
-      return;
-    case StepEvent::StepSent:
-      // The pre-step samples were drawn from when the step was due; it
-      // went out later when the drive was slow to answer.
-      if (m_stepSetup.kind == StepKind::RelativeMove && m_stepTest.Target()) {
-        const std::vector<TimedValue> before = m_stepTest.SamplesFromStep();
-        const double from = before.empty() ? *m_stepTest.Target() : before.back().value;
-        ViewNavigator(Chart().Scale()).FitRoundY(from, *m_stepTest.Target());
-      }
-      Status(QStringLiteral("阶跃测试：已发出阶跃，记录中"));
-      RedrawView();
-      return;
-    case StepEvent::Finished:
-    case StepEvent::Aborted:
-      StopMonitoring(StopCause::StepEnded);
-      return;
-  }
-}
-
-void CMonitor::ShowStepOutcome() {
-  const bool done = m_stepTest.Phase() == StepPhase::Done;
-  if (done) {
-    StepRun run;
-    run.kind = m_stepSetup.kind;
-    run.size = m_stepSetup.size;
-    run.target = m_stepTest.Target().value_or(0.0);
-    run.samples = m_stepTest.SamplesFromStep();
-    run.figures = m_stepTest.Figures();
-    run.gains = m_runGains;
-    m_runs.Add(std::move(run));
-  }
-  m_controls.step.ShowRunning(false);
-  m_controls.step.ShowTrouble(m_stepTest.Trouble());
-  m_controls.step.ShowRuns(m_runs);
-  Status(done ? QStringLiteral("阶跃测试完成") : QStringLiteral("阶跃测试中止"));
-  if (done) {
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
-    for (const StepRun& kept : m_runs.Runs()) {
-      for (const TimedValue& v : kept.samples) {
-        low = std::min(low, v.value);
-        high = std::max(high, v.value);
-      }
-    }
-    if (low <= high) ViewNavigator(Chart().Scale()).FitRoundY(low, high);
-  }
-  RedrawView();
-}
-
-void CMonitor::EnterStepView() {
-  if (m_stepView) return;
-  m_monitorScale = Chart().Scale();
-  m_stepView = true;
+  m_controls.axes->SetUnit(unit);
 }
 
 void CMonitor::LeaveStepView() {
@@ -533,36 +461,6 @@ void CMonitor::LeaveStepView() {
   Chart().SetXRange(m_monitorScale.x.min, m_monitorScale.x.max);
   Chart().SetYRange(m_monitorScale.y.max, m_monitorScale.y.min);
   m_controls.axes->SetUnit(AxisLabels::YUnit(m_settings.content));
-}
-
-void CMonitor::ReplayRuns() {
-  CLineChartCtrl& chart = Chart();
-  const AxisRange x = chart.Scale().x;
-  auto draw = [&](int series, const std::vector<TimedValue>& samples) {
-    bool started = false;
-    for (const TimedValue& s : samples) {
-      if (!started) {
-        if (s.timeMs < x.min) continue;
-        if (s.timeMs > x.max) break;
-        chart.MoveTo(series, s.timeMs, s.value);
-        started = true;
-      } else if (s.timeMs <= x.max) {
-        chart.LineTo(series, s.timeMs, s.value);
-      }
-    }
-  };
-  for (const StepRun& run : m_runs.Runs()) draw(kRunSeriesBase + run.colourIndex, run.samples);
-  if (m_stepTest.Active()) draw(kRunSeriesBase + m_runs.NextColour(), m_stepTest.SamplesFromStep());
-  chart.Refresh();
-}
-
-void CMonitor::OnClearRuns() {
-  if (m_stepTest.Active()) return;
-  m_runs.Clear();
-  m_controls.step.ShowRuns(m_runs);
-  m_controls.step.ShowTrouble(QString());
-  LeaveStepView();
-  RedrawView();
 }
 
 void CMonitor::ShowMotionCaptions() {
@@ -575,86 +473,20 @@ void CMonitor::ShowMotionCaptions() {
 // --- the view ---------------------------------------------------------------
 
 void CMonitor::DrawGrid() {
-  CLineChartCtrl& chart = Chart();
-  chart.ClearPlot();
-  for (int i = 1; i <= 9; ++i) chart.DrawVerticalLine(i, 10, kGridColour, Qt::SolidLine);
-  for (int i = 5; i <= 95; i += 5) chart.DrawHorizontalLine(i, 100, kGridColour, Qt::SolidLine);
-  chart.DrawHorizontalLine(50, 100, Qt::black, Qt::SolidLine);
+  SamplePlot::DrawGrid(Chart());
   m_controls.axes->update();
 }
 
 void CMonitor::Replay() {
-  if (m_stepView) {
-    ReplayRuns();
-    return;
-  }
-  CLineChartCtrl& chart = Chart();
-  const AxisRange x = chart.Scale().x;
-  for (int i = 0; i < SampleStore::kSeriesCount; ++i) {
-    m_samples.Replay(static_cast<MonitorSeries>(i), x.min, x.max, [&](ReplayStep step, const MonitorSample& s) {
-      if (step == ReplayStep::Move)
-        chart.MoveTo(i, s.time, s.value);
-      else
-        chart.LineTo(i, s.time, s.value);
-    });
-  }
-  chart.Refresh();
+  if (m_stepView)
+    m_stepPanel.Replay();
+  else
+    SamplePlot::Replay(Chart(), m_samples);
 }
 
 void CMonitor::RedrawView() {
   DrawGrid();
   Replay();
-}
-
-void CMonitor::ChangeView(const std::function<void(ViewNavigator&)>& change, bool readSettingsFirst) {
-  if (readSettingsFirst && !UpdateData(true)) return;
-  ViewNavigator navigator(Chart().Scale());
-  change(navigator);
-  RedrawView();
-}
-
-void CMonitor::OnSetYSpan() {
-  if (!UpdateData(true)) return;
-  if (m_settings.ySpan < ChartScale::kMinYSpan) {
-    ShowError(QStringLiteral("Y轴跨度不能小于20"));
-    return;
-  }
-  ChangeView([this](ViewNavigator& n) { n.ApplyYSpan(m_settings.ySpan, m_settings.yReference); }, false);
-}
-
-void CMonitor::OnSetXSpan() {
-  if (!UpdateData(true)) return;
-  if (m_settings.xSpan < ChartScale::kMinXSpan) {
-    ShowError(QStringLiteral("X轴跨度不能小于100"));
-    return;
-  }
-  ChangeView([this](ViewNavigator& n) { n.ApplyXSpan(m_settings.xSpan); }, false);
-}
-
-void CMonitor::OnCapture() {
-  if (!UpdateData(true)) return;
-  const MonitorSeries series =
-      m_settings.content == MonitorContent::Speed ? MonitorSeries::Speed : MonitorSeries::Position;
-  const SampleStore::List& list = m_samples.Samples(series);
-  if (list.size() < 2) return;
-  const MonitorSample newest = list.back();
-  ChangeView([newest](ViewNavigator& n) { n.Capture(newest); }, false);
-}
-
-void CMonitor::OnZoomMode() { SetZoomMode(!m_zoomMode); }
-
-void CMonitor::SetZoomMode(bool on) {
-  m_zoomMode = on;
-  QToolButton* button = m_controls.zoomMode;
-  if (!button) return;
-  button->setChecked(on);
-  button->setIcon(ViewButtonIcons::Make(on ? ViewIcon::ZoomModeOn : ViewIcon::ZoomModeOff));
-}
-
-void CMonitor::OnZoomSelection(const ChartSelection& selection) {
-  if (!m_zoomMode) return;
-  ViewNavigator navigator(Chart().Scale());
-  if (navigator.ZoomTo(selection)) RedrawView();
 }
 
 void CMonitor::OnContentChanged() {
@@ -663,80 +495,26 @@ void CMonitor::OnContentChanged() {
   update();
 }
 
-void CMonitor::UpdateCursorReadout() {
-  if (!m_controls.axes) return;
-  CLineChartCtrl& chart = Chart();
-  const auto [fx, fy] = chart.GetCursorFractions();
-  const ChartScale& scale = chart.Scale();
-  const QString x = QString::number(Truncated(fx * scale.x.span + scale.x.min));
-  const QString y = QString::number(Truncated(fy * scale.y.span + scale.y.min));
-  if (m_controls.cursorX->text() != x) m_controls.cursorX->setText(x);
-  if (m_controls.cursorY->text() != y) m_controls.cursorY->setText(y);
-}
-
 // --- export -----------------------------------------------------------------
-
-std::optional<QString> CMonitor::AskExportPath(const QString& caption, const QString& filter, const QString& suffix) {
-  std::optional<QString> path = CurrentPrompter().SaveFileName(caption, m_exportFolder, filter);
-  if (!path || path->isEmpty()) return std::nullopt;
-  if (QFileInfo(*path).suffix().isEmpty()) *path += QLatin1Char('.') + suffix;
-  m_exportFolder = QFileInfo(*path).absolutePath();
-  return path;
-}
 
 void CMonitor::OnExportData() {
   // What the chart shows is what is exported: the kept runs in the step
   // view, the monitoring samples otherwise.
-  const bool runs = m_stepView && !m_runs.Empty();
+  const bool runs = m_stepView && !Runs().Empty();
   if (!runs && m_samples.Empty()) {
     CurrentPrompter().ShowMessage(QStringLiteral("没有可导出的数据：请先监测。"), QString::fromUtf8(kErrorCaption),
                                   PromptIcon::Information);
     return;
   }
   // Taken now, so a running session goes on while the dialog is open.
-  const QByteArray csv = runs ? StepRunCsv::Format(m_runs) : SampleCsv::Format(m_samples);
-  const std::optional<QString> path =
-      AskExportPath(QStringLiteral("导出数据"), QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv"));
-  if (!path) return;
-  if (std::optional<QString> error = AtomicFile::Write(*path, csv)) {
-    ShowError(*error);
-    return;
-  }
-  Status(QStringLiteral("数据已导出"));
+  if (m_export.SaveCsv(runs ? m_stepPanel.Csv() : SampleCsv::Format(m_samples))) Status(QStringLiteral("数据已导出"));
 }
 
 void CMonitor::OnExportImage() {
   QImage image = m_controls.axes->Snapshot();
-  if (m_stepView && !m_runs.Empty()) {
-    // The overlay means nothing without its legend: the figures and a
-    // line per run go under the chart, laid out for the image's width
-    // whatever room the page gives the labels.
-    QTextDocument text;
-    text.setDefaultFont(m_controls.step.legend->font());
-    text.setHtml(QStringLiteral("<b>%1</b><br>%2").arg(m_controls.step.figures->text().toHtmlEscaped(),
-                                                        m_controls.step.legend->text()));
-    text.setTextWidth(image.deviceIndependentSize().width() - 16);
-    const qreal ratio = image.devicePixelRatio();
-    const QSizeF chartSize = image.deviceIndependentSize();
-    QImage whole((QSizeF(chartSize.width(), chartSize.height() + text.size().height() + 8) * ratio).toSize(),
-                 QImage::Format_RGB32);
-    whole.setDevicePixelRatio(ratio);
-    whole.fill(Qt::white);
-    QPainter painter(&whole);
-    painter.drawImage(QPointF(0, 0), image);
-    painter.translate(8, chartSize.height() + 4);
-    text.drawContents(&painter);
-    painter.end();
-    image = whole;
-  }
-  const std::optional<QString> path =
-      AskExportPath(QStringLiteral("导出图像"), QStringLiteral("PNG 图像 (*.png)"), QStringLiteral("png"));
-  if (!path) return;
-  if (std::optional<QString> error = AtomicFile::WritePng(*path, image)) {
-    ShowError(*error);
-    return;
-  }
-  Status(QStringLiteral("图像已导出"));
+  // The overlay means nothing without its legend.
+  if (m_stepView && !Runs().Empty()) image = m_stepPanel.WithLegend(image);
+  if (m_export.SavePng(image)) Status(QStringLiteral("图像已导出"));
 }
 
 }  // namespace zembra

@@ -5,6 +5,8 @@
 // latches its emergency stop, and lets the user pan, zoom and export the
 // curves. The link work, the sample handling, the view arithmetic and the
 // motion states are plain classes; the page wires them to its controls.
+// It hosts the step test: the page lends it the link's stream, forwards
+// its timer and its samples, and shows its runs on the chart.
 #include <QSize>
 #include <QString>
 #include <cstdint>
@@ -12,24 +14,27 @@
 #include <functional>
 #include <memory>
 
+#include "monitor/page/ExportFiles.h"
 #include "monitor/page/MonitorControls.h"
 #include "monitor/page/MonitorSession.h"
+#include "monitor/page/ViewBar.h"
+#include "monitor/core/ChartScale.h"
 #include "monitor/core/MonitorSettings.h"
 #include "monitor/core/MotionController.h"
-#include "monitor/core/ChartScale.h"
 #include "monitor/core/PollPacer.h"
 #include "monitor/core/SampleStore.h"
-#include "tuning/StepRunHistory.h"
-#include "tuning/StepTest.h"
 #include "monitor/core/ViewNavigator.h"
 #include "pagehost/PropertyViewPage.h"
+#include "tuning/StepController.h"
+#include "tuning/StepLink.h"
+#include "tuning/panel/StepPanel.h"
 
 namespace zembra {
 
 class CLineChartCtrl;
 class TransactionEngine;
 
-class CMonitor : public CPropertyViewPage {
+class CMonitor : public CPropertyViewPage, private StepLink {
   Q_OBJECT
 
  public:
@@ -39,6 +44,9 @@ class CMonitor : public CPropertyViewPage {
   static constexpr std::uint32_t kPollPeriodMs = 100;
   static constexpr std::uint32_t kReadoutPeriodMs = 100;
   static constexpr std::uint32_t kStepTickMs = 10;
+  // How far ahead the page waits on its own thread to place a poll after a
+  // repeated step; a later moment (a slow line) takes the poll at once.
+  static constexpr std::chrono::milliseconds kMaxPollShift{50};
   // The kept step tests are drawn on series of their own after the five
   // monitoring series, one per colour of the runs' palette.
   static constexpr int kRunSeriesBase = SampleStore::kSeriesCount;
@@ -46,7 +54,7 @@ class CMonitor : public CPropertyViewPage {
   using StatusSink = std::function<void(const QString&)>;
   using SpikeFactorSource = std::function<SpikeFactors()>;
   // The loop gains and acceleration the parameter page shows for a kind of step.
-  using StepGainSource = std::function<StepGains(StepKind)>;
+  using StepGainSource = StepController::GainSource;
   // Whether the parameter page runs a read, write or other operation.
   using BusySource = std::function<bool()>;
 
@@ -61,8 +69,13 @@ class CMonitor : public CPropertyViewPage {
   // Maximum speed and encoder resolution, taken each time the page is shown.
   void SetSpikeFactorSource(SpikeFactorSource source) { m_spikeFactors = std::move(source); }
   // Taken when a step test starts, so each run is labelled with what it ran with.
-  void SetStepGainSource(StepGainSource source) { m_stepGains = std::move(source); }
+  void SetStepGainSource(StepGainSource source) { m_step.SetGainSource(std::move(source)); }
   void SetParameterBusySource(BusySource source) { m_parameterBusy = std::move(source); }
+  // From now on the page's settings (what is polled, fast sampling, the
+  // spans, the step test's settings) come from the program's settings
+  // file, and each change the user makes goes back into it. Without this
+  // the page starts from its defaults and writes nothing.
+  void RememberSettings();
 
   // A polled value with its arrival time, charted in a message of its own
   // so a burst of replies never draws inside the link's delivery.
@@ -77,11 +90,13 @@ class CMonitor : public CPropertyViewPage {
   const MonitorSettings& Settings() const { return m_settings; }
   const MonitorControls& Controls() const { return m_controls; }
   bool Monitoring() const { return m_session.Monitoring(); }
-  bool ZoomMode() const { return m_zoomMode; }
+  StreamHolder Holder() const { return m_session.Holder(); }
+  bool ZoomMode() const { return m_viewBar.ZoomMode(); }
   bool Running() const { return m_motion.Running(); }
   bool EmergencyLatched() const { return m_motion.Latched(); }
-  const StepTest& Step() const { return m_stepTest; }
-  const StepRunHistory& Runs() const { return m_runs; }
+  const StepController& Step() const { return m_step; }
+  StepController& Step() { return m_step; }
+  const StepRunHistory& Runs() const { return m_step.Runs(); }
   // The chart shows the kept step tests rather than the monitoring samples.
   bool StepView() const { return m_stepView; }
 
@@ -89,7 +104,8 @@ class CMonitor : public CPropertyViewPage {
   bool OnInitDialog() override;
 
  private:
-  enum class StopCause { Button, Leaving, Timeout, ConnectionLost, StepEnded };
+  enum class StopCause { Button, Leaving, Timeout, ConnectionLost };
+  static StepEnd StepEndOf(StopCause cause);
 
   void Wire();
   void Status(const QString& text);
@@ -98,44 +114,40 @@ class CMonitor : public CPropertyViewPage {
 
   void OnStart();
   void StopMonitoring(StopCause cause);
+  void ShowStopCause(StopCause cause);
   void OnPollTimer();
   void Poll(std::uint32_t now);
   void OnAnswer(const PollAnswer& answer);
   void ShowLinkRate(std::uint32_t now);
   void ChartPendingSamples();
   void OnSample(const PolledValue& value);
-  // The step test: "开始" (or "中止" while a run goes on), its samples,
-  // its schedule, and what the page shows once it ended.
-  void OnStepButton();
-  void OnStepSample(MonitorSeries series, std::int32_t value, std::uint32_t tick);
-  void OnStepTick();
-  void HandleStepEvent(StepEvent event);
-  void ShowStepOutcome();
-  void EnterStepView();
+  // The stream's UI while someone holds it, and back when it is given back.
+  void ShowStreamHeld(bool held);
+  void ApplyRememberedSettings();
+  void WireRemembering();
+
+  // What the hosted step test gets of the page.
+  SendResult HoldForStep(StepKind kind) override;
+  void ReleaseFromStep() override;
+  SendResult SendStepCommand(const std::string& command, LinkInstant* sentAt) override;
+  std::chrono::microseconds WireTime(std::size_t bytes) const override;
+  void PausePolls() override;
+  bool LineQuiet() const override;
+  void ResumePollsAt(LinkInstant at) override;
+  StepTestConditions StepConditions();
+  void EnterStepView(const QString& unit);
   void LeaveStepView();
-  void ReplayRuns();
-  void OnClearRuns();
   void OnRun();
   void OnEmergencyStop();
   void ShowMotionCaptions();
 
-  // View changes: each redraws the grid and replays the samples.
-  void ChangeView(const std::function<void(ViewNavigator&)>& change, bool readSettingsFirst);
-  void OnZoomMode();
-  void SetZoomMode(bool on);
-  void OnZoomSelection(const ChartSelection& selection);
-  void OnCapture();
-  void OnSetYSpan();
-  void OnSetXSpan();
   void OnContentChanged();
   void DrawGrid();
   void Replay();
   void RedrawView();
-  void UpdateCursorReadout();
 
   void OnExportData();
   void OnExportImage();
-  std::optional<QString> AskExportPath(const QString& caption, const QString& filter, const QString& suffix);
 
   MonitorControls m_controls;
   MonitorSettings m_settings;
@@ -146,18 +158,15 @@ class CMonitor : public CPropertyViewPage {
   SampleStore m_samples;
   StatusSink m_status;
   SpikeFactorSource m_spikeFactors;
-  StepGainSource m_stepGains;
   BusySource m_parameterBusy;
-  StepTest m_stepTest;
-  StepTestSetup m_stepSetup;
-  StepGains m_runGains;  // of the run going on
-  StepRunHistory m_runs;
-  bool m_stepOwnsLink = false;  // the link is held for a step test, not for monitoring
+  StepController m_step;
+  StepPanel m_stepPanel;
   bool m_stepView = false;
+  bool m_remember = false;
   ChartScale m_monitorScale;  // the monitoring view, given back when the step view is left
-  bool m_zoomMode = false;
+  ViewBar m_viewBar;
   SendResult m_lastPoll = SendResult::Sent;
-  QString m_exportFolder;
+  ExportFiles m_export;
 };
 
 }  // namespace zembra

@@ -15,7 +15,7 @@
 #include "monitor/page/ChartAxesPanel.h"
 #include "platform/ControlTags.h"
 #include "monitor/chart/LineChartCtrl.h"
-#include "monitor/NumberEntry.h"
+#include "platform/NumberEntry.h"
 #include "monitor/page/ViewButtonIcons.h"
 #include "platform/Prompter.h"
 

@@ -25,6 +25,7 @@ Query QueryFor(MonitorContent content) {
 }  // namespace
 
 void MonitorSession::Attach(TransactionEngine& engine) {
+  m_engine = &engine;
   m_state = &engine.State();
   m_codes = &engine.Codes();
   m_link = std::make_unique<MonitorLink>(engine);
@@ -36,19 +37,23 @@ void MonitorSession::Attach(TransactionEngine& engine) {
 
 void MonitorSession::Detach() {
   m_link.reset();  // gives the link back if it is held
+  m_engine = nullptr;
+  m_holder = StreamHolder::Nobody;
   m_matcher.Clear();
 }
 
 bool MonitorSession::Connected() const { return m_state && m_state->connected.load(); }
 bool MonitorSession::Monitoring() const { return m_link && m_link->Held(); }
 
-SendResult MonitorSession::Begin(MonitorContent content, std::string userCommand, std::uint32_t now) {
+SendResult MonitorSession::Begin(StreamHolder holder, MonitorContent content, std::string userCommand,
+                                 std::uint32_t now) {
   if (!m_link) return SendResult::NotWritten;
   // The drive's mnemonics are upper case; the link passes the polled text
   // as it was registered.
   ToUpperAscii(userCommand);
   const SendResult taken = m_link->Take(userCommand);
   if (!WasSent(taken)) return taken;
+  m_holder = holder;
   m_content = content;
   m_userCommand = std::move(userCommand);
   std::string lookup = m_userCommand;
@@ -60,6 +65,7 @@ SendResult MonitorSession::Begin(MonitorContent content, std::string userCommand
 
 void MonitorSession::End() {
   if (m_link) m_link->Release();
+  m_holder = StreamHolder::Nobody;
   m_matcher.Clear();
 }
 
@@ -70,8 +76,9 @@ PollResult MonitorSession::Poll(std::uint32_t now) {
   const std::string text = query.text ? std::string(query.text) : m_userCommand;
   const CommandCode code = query.text ? query.code : m_userCode;
   m_rates.Polled(now);
-  result.sent = m_link->Poll(text);
-  if (WasSent(result.sent)) m_matcher.Sent(SentPurpose::Poll, code, now);
+  LinkInstant sentAt{};
+  result.sent = m_link->Poll(text, &sentAt);
+  if (WasSent(result.sent)) m_matcher.Sent(SentPurpose::Poll, code, now, sentAt, text.size());
   return result;
 }
 
@@ -89,15 +96,19 @@ std::optional<PollAnswer> MonitorSession::TakeReply(const LinkReply& reply, std:
   if ((asked->code == kCodeGA || asked->code == kCodeGD) && m_link) m_link->StopAwaiting();
   PollAnswer answer{now, std::nullopt};
   if (const std::optional<MonitorSeries> series = SeriesForCode(asked->code))
-    answer.value = PolledValue{*series, LeadingInt(reply.text), now};
+    answer.value = PolledValue{*series, LeadingInt(reply.text), now, asked->sentAt, asked->bytes, reply.arrivedAt};
   return answer;
 }
 
-SendResult MonitorSession::SendMotion(const std::string& text, std::uint32_t now) {
+SendResult MonitorSession::SendMotion(const std::string& text, std::uint32_t now, LinkInstant* sentAt) {
   if (!m_link) return SendResult::NotWritten;
-  const SendResult result = m_link->Send(text);
+  const SendResult result = m_link->Send(text, sentAt);
   if (WasSent(result) && Monitoring()) m_matcher.Sent(SentPurpose::Motion, kCodeUnknown, now);
   return result;
+}
+
+std::chrono::microseconds MonitorSession::WireTime(std::size_t bytes) const {
+  return m_engine ? m_engine->WireTime(bytes) : std::chrono::microseconds(0);
 }
 
 std::optional<MonitorSeries> MonitorSession::SeriesForCode(CommandCode code) {

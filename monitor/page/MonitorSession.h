@@ -22,10 +22,19 @@
 
 namespace zembra {
 
+// Who holds the link's stream of polls: nobody, the page's own monitoring,
+// or a step test the page hosts.
+enum class StreamHolder { Nobody, Monitoring, StepTest };
+
 struct PolledValue {
   MonitorSeries series = MonitorSeries::Command;
   std::int32_t value = 0;
   std::uint32_t time = 0;  // tick count when the reply was taken
+  // When the port took the poll's bytes, and how many: the drive read the
+  // value when the last of them reached it. The epoch when not stamped.
+  LinkInstant polledAt{};
+  std::size_t pollBytes = 0;
+  LinkInstant answeredAt{};  // when the answer's last byte arrived
 };
 
 // The answer to one poll: its arrival, and the sample it carries when its
@@ -56,13 +65,16 @@ class MonitorSession {
   void SetAnswerSink(AnswerSink sink) { m_onAnswer = std::move(sink); }
 
   bool Connected() const;
+  // The link is held, for monitoring or for a step test.
   bool Monitoring() const;
+  StreamHolder Holder() const { return Monitoring() ? m_holder : StreamHolder::Nobody; }
 
-  // Holds the link: the page monitors, awaits the replies, and the console
-  // batches its lines. `userCommand` is the text polled for the
+  // Holds the link for `holder`: the page polls, awaits the replies, and
+  // the console batches its lines. `userCommand` is the text polled for the
   // user-command content, "\r" included. Refused (and nothing changes)
   // while the link is held already or a window awaits a reply.
-  [[nodiscard]] SendResult Begin(MonitorContent content, std::string userCommand, std::uint32_t now);
+  [[nodiscard]] SendResult Begin(StreamHolder holder, MonitorContent content, std::string userCommand,
+                                 std::uint32_t now);
   // Gives the link back. Sends nothing: a running motion goes on.
   void End();
 
@@ -74,7 +86,10 @@ class MonitorSession {
   std::optional<PollAnswer> TakeReply(const LinkReply& reply, std::uint32_t now);
   // The page's own motion command; while monitoring it passes between
   // the polls and its answer is expected.
-  [[nodiscard]] SendResult SendMotion(const std::string& text, std::uint32_t now);
+  // `sentAt`, when given, is set to the moment the port took the bytes.
+  [[nodiscard]] SendResult SendMotion(const std::string& text, std::uint32_t now, LinkInstant* sentAt = nullptr);
+  // How long `bytes` take on the line at the port's baud; zero unknown.
+  std::chrono::microseconds WireTime(std::size_t bytes) const;
 
   QString RateText(std::uint32_t now) const { return m_rates.Text(now); }
   bool DriveSilent(std::uint32_t now) const { return m_rates.DriveSilent(now); }
@@ -85,10 +100,12 @@ class MonitorSession {
   static std::optional<MonitorSeries> SeriesForCode(CommandCode code);
 
  private:
+  const TransactionEngine* m_engine = nullptr;
   const LinkState* m_state = nullptr;
   const CommandCodeMap* m_codes = nullptr;
   std::unique_ptr<MonitorLink> m_link;
   AnswerSink m_onAnswer;
+  StreamHolder m_holder = StreamHolder::Nobody;
   MonitorContent m_content = MonitorContent::Speed;
   std::string m_userCommand;
   CommandCode m_userCode = kCodeUnknown;

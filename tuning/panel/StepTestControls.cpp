@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ControlTags.h"
-#include "monitor/NumberEntry.h"
+#include "platform/NumberEntry.h"
 
 namespace zembra {
 namespace {
@@ -54,13 +54,20 @@ QGroupBox* StepTestControls::Build(QWidget* page) {
   size = NumberEdit(IDC_STEP_SIZE, QStringLiteral("阶跃幅值"), box);
   recordMs = NumberEdit(IDC_STEP_RECORD, QStringLiteral("记录时长(ms)"), box);
   preShare = NumberEdit(IDC_STEP_PRE_SHARE, QStringLiteral("阶跃前比例(%)"), box);
-  for (QLineEdit* edit : {size, recordMs, preShare}) {
+  repetitions = NumberEdit(IDC_STEP_REPEAT, QStringLiteral("重复次数"), box);
+  repetitions->setMaximumWidth(40);
+  repetitions->setToolTip(kRepeatHint);
+  for (QLineEdit* edit : {size, recordMs, preShare, repetitions}) {
     settings->addWidget(Caption(edit->accessibleName(), edit, box));
     settings->addWidget(edit);
     settings->addSpacing(6);
   }
   settings->addStretch(1);
   column->addLayout(settings);
+
+  progress = Tag(new QLabel(box), IDC_STEP_PROGRESS, QStringLiteral("阶跃测试进度"));
+  progress->hide();
+  column->addWidget(progress);
 
   trouble = Tag(new QLabel(box), IDC_STEP_TROUBLE, QStringLiteral("阶跃测试"));
   trouble->setWordWrap(true);
@@ -87,24 +94,43 @@ bool StepTestControls::Read(StepTestSetup& setup) const {
   StepTestSetup read = setup;
   read.kind = kind[1]->isChecked() ? StepKind::RelativeMove : StepKind::SpeedStep;
   if (!NumberEntry::ReadInt(size, read.size) || !NumberEntry::ReadUnsigned(recordMs, read.recordMs) ||
-      !NumberEntry::ReadUnsigned(preShare, read.preSharePercent))
+      !NumberEntry::ReadUnsigned(preShare, read.preSharePercent) ||
+      !NumberEntry::ReadUnsigned(repetitions, read.repetitions))
     return false;
   setup = read;
   return true;
 }
+
+std::optional<StepTestSetup> StepTestControls::Parse(const StepTestSetup& from) const {
+  StepTestSetup read = from;
+  read.kind = kind[1]->isChecked() ? StepKind::RelativeMove : StepKind::SpeedStep;
+  const std::optional<std::int32_t> sizeValue = NumberEntry::ParseInt(size);
+  const std::optional<std::uint32_t> record = NumberEntry::ParseUnsigned(recordMs);
+  const std::optional<std::uint32_t> share = NumberEntry::ParseUnsigned(preShare);
+  const std::optional<std::uint32_t> repeat = NumberEntry::ParseUnsigned(repetitions);
+  if (!sizeValue || !record || !share || !repeat) return std::nullopt;
+  read.size = *sizeValue;
+  read.recordMs = *record;
+  read.preSharePercent = *share;
+  read.repetitions = *repeat;
+  return read;
+}
+
+std::vector<QLineEdit*> StepTestControls::Edits() const { return {size, recordMs, preShare, repetitions}; }
 
 void StepTestControls::Show(const StepTestSetup& setup) {
   kind[static_cast<int>(setup.kind)]->setChecked(true);
   size->setText(QString::number(setup.size));
   recordMs->setText(QString::number(setup.recordMs));
   preShare->setText(QString::number(setup.preSharePercent));
+  repetitions->setText(QString::number(setup.repetitions));
 }
 
 void StepTestControls::ShowRunning(bool running) {
   const QString caption = running ? QStringLiteral("中止") : QStringLiteral("开始");
   start->setText(caption);
   start->setAccessibleName(caption);
-  for (QWidget* w : std::initializer_list<QWidget*>{kind[0], kind[1], size, recordMs, preShare, clear})
+  for (QWidget* w : std::initializer_list<QWidget*>{kind[0], kind[1], size, recordMs, preShare, repetitions, clear})
     w->setEnabled(!running);
 }
 
@@ -113,6 +139,12 @@ void StepTestControls::ShowTrouble(const QString& text) {
   // A screen reader reads the name, so the name carries the words too.
   trouble->setAccessibleName(text.isEmpty() ? QStringLiteral("阶跃测试") : QStringLiteral("阶跃测试：") + text);
   trouble->setVisible(!text.isEmpty());
+}
+
+void StepTestControls::ShowProgress(const QString& text) {
+  progress->setText(text);
+  progress->setAccessibleName(text.isEmpty() ? QStringLiteral("阶跃测试进度") : QStringLiteral("阶跃测试进度：") + text);
+  progress->setVisible(!text.isEmpty());
 }
 
 void StepTestControls::ShowRuns(const StepRunHistory& history) {
