@@ -144,7 +144,11 @@ struct ReportRun {
   std::vector<ReportPoint> curve;  // time from the step
   std::vector<ReportGain> gains;
   std::vector<ReportFigure> figures;
+  // A run repeated to sample finer than the line allows: how often, the
+  // median gap between the merged samples, and one repetition's poll period.
   int repetitions = 1;
+  std::optional<double> effectivePeriodMs;
+  std::optional<double> pollPeriodMs;
 };
 
 struct ReportContent {

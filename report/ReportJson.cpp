@@ -21,6 +21,8 @@ QJsonValue Time(const std::optional<QDateTime>& time) {
   return time && time->isValid() ? QJsonValue(IsoTime(*time)) : QJsonValue();
 }
 
+QJsonValue Number(const std::optional<double>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
+
 QString SourceName(ParameterSource source) {
   switch (source) {
     case ParameterSource::Read: return QStringLiteral("read");
@@ -134,14 +136,17 @@ QJsonObject Run(const ReportRun& run) {
   for (const ReportFigure& f : run.figures)
     figures.append(QJsonObject{{QStringLiteral("name"), f.name},
                                {QStringLiteral("text"), f.text},
-                               {QStringLiteral("value"), f.value ? QJsonValue(*f.value) : QJsonValue()},
+                               {QStringLiteral("value"), Number(f.value)},
                                {QStringLiteral("unit"), f.unit}});
   QJsonArray curve;
   for (const ReportPoint& p : run.curve) curve.append(QJsonArray{p.timeMs, p.value});
   return {{QStringLiteral("number"), run.number},       {QStringLiteral("kind"), run.kind},
           {QStringLiteral("unit"), run.unit},           {QStringLiteral("amplitude"), run.amplitude},
           {QStringLiteral("colour"), run.colour.name()}, {QStringLiteral("label"), run.label},
-          {QStringLiteral("repetitions"), run.repetitions}, {QStringLiteral("gains"), gains},
+          {QStringLiteral("repetitions"), run.repetitions},
+          {QStringLiteral("effectivePeriodMs"), Number(run.effectivePeriodMs)},
+          {QStringLiteral("pollPeriodMs"), Number(run.pollPeriodMs)},
+          {QStringLiteral("gains"), gains},
           {QStringLiteral("figures"), figures},         {QStringLiteral("curve"), curve}};
 }
 

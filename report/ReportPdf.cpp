@@ -421,14 +421,23 @@ bool AnyRepeated(const std::vector<const ReportRun*>& runs) {
   return std::any_of(runs.begin(), runs.end(), [](const ReportRun* run) { return run->repetitions > 1; });
 }
 
+// "8次 0.52ms": how often a run repeated and the sample period that gave.
+QString RepetitionCell(const ReportRun& run) {
+  QString text = QStringLiteral("%1次").arg(run.repetitions);
+  if (run.repetitions > 1 && run.effectivePeriodMs)
+    text += QStringLiteral(" %1ms").arg(QString::number(*run.effectivePeriodMs, 'f', 2));
+  return text;
+}
+
 // The columns: the run, its amplitude, the first run's gains and figures
-// (every run of a kind has the same), and repetitions where any run has them.
+// (every run of a kind has the same), and repetitions with the effective
+// sample period where any run repeated.
 Table RunColumns(const std::vector<const ReportRun*>& runs) {
   Table table;
   table.header << QStringLiteral("运行") << QStringLiteral("幅值");
   for (const ReportGain& g : runs.front()->gains) table.header << g.name;
   for (const ReportFigure& f : runs.front()->figures) table.header << f.name;
-  if (AnyRepeated(runs)) table.header << QStringLiteral("次数");
+  if (AnyRepeated(runs)) table.header << QStringLiteral("重复/等效周期");
   const double rest = (kPageWidthMm - 2 * kMarginMm - 28) / static_cast<double>(table.header.size() - 2);
   table.widthsMm = {12, 16};
   table.widthsMm.resize(static_cast<std::size_t>(table.header.size()), rest);
@@ -440,7 +449,7 @@ TableRow RunRow(const ReportRun& run, bool repeated, qsizetype columns, std::siz
   row.cells << QStringLiteral("#%1").arg(run.number) << QStringLiteral("%1 %2").arg(run.amplitude).arg(run.unit);
   for (const ReportGain& g : run.gains) row.cells << GainText(g);
   for (const ReportFigure& f : run.figures) row.cells << f.text;
-  if (repeated) row.cells << QString::number(run.repetitions);
+  if (repeated) row.cells << RepetitionCell(run);
   while (row.cells.size() < columns) row.cells << QString();
   row.cells = row.cells.first(columns);
   row.styles.assign(static_cast<std::size_t>(row.cells.size()), CellStyle{});

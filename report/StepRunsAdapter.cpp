@@ -22,7 +22,12 @@ ReportRun RunOf(const StepRun& run) {
   for (const TimedValue& sample : run.samples) out.curve.push_back({sample.timeMs, sample.value});
   const StepGains& g = run.gains;
   out.gains = {Gain(QStringLiteral("Kp"), g.proportional), Gain(QStringLiteral("Ki"), g.integral),
-               Gain(QStringLiteral("Kd"), g.derivative), Gain(QStringLiteral("加速度"), g.acceleration)};
+               Gain(QStringLiteral("Kd"), g.derivative)};
+  if (g.feedForward) out.gains.push_back(Gain(QStringLiteral("Kff"), *g.feedForward));
+  out.gains.push_back(Gain(QStringLiteral("加速度"), g.acceleration));
+  out.repetitions = run.repetitions;
+  out.effectivePeriodMs = run.effectivePeriodMs;
+  out.pollPeriodMs = run.pollPeriodMs;
   const StepFigures& f = run.figures;
   const QString ms = QStringLiteral("ms");
   out.figures = {Figure(StepResponse::RiseCaption(), f.riseTimeMs, ms),

@@ -53,8 +53,9 @@ inline drive::ParameterSet RandomSet(std::mt19937& rng) {
 }
 
 // A second-order step response of `size`, sampled every few milliseconds
-// from 200 ms before the step to `recordMs` after it.
-inline StepRun SyntheticRun(std::mt19937& rng, StepKind kind, int size, int recordMs) {
+// from 200 ms before the step to `recordMs` after it; `repetitions` merged
+// the way repeated steps are, at a finer effective period.
+inline StepRun SyntheticRun(std::mt19937& rng, StepKind kind, int size, int recordMs, int repetitions = 1) {
   std::uniform_real_distribution<double> zeta(0.3, 1.1);
   std::uniform_real_distribution<double> omega(0.02, 0.08);  // rad/ms
   const double z = zeta(rng), w = omega(rng);
@@ -62,7 +63,11 @@ inline StepRun SyntheticRun(std::mt19937& rng, StepKind kind, int size, int reco
   run.kind = kind;
   run.size = size;
   run.target = size;
-  for (double t = -200; t <= recordMs; t += 4.0) {
+  run.repetitions = repetitions;
+  run.pollPeriodMs = std::uniform_real_distribution<double>(3.0, 5.0)(rng);
+  if (repetitions > 1) run.effectivePeriodMs = *run.pollPeriodMs / repetitions;
+  const double period = run.effectivePeriodMs.value_or(*run.pollPeriodMs);
+  for (double t = -200; t <= recordMs; t += period) {
     double v = 0;
     if (t > 0 && z < 1) {
       const double wd = w * std::sqrt(1 - z * z);
@@ -78,6 +83,7 @@ inline StepRun SyntheticRun(std::mt19937& rng, StepKind kind, int size, int reco
                      std::bernoulli_distribution(0.2)(rng)};
   };
   run.gains = {gain(0, 10000), gain(1, 10000), gain(0, 1000), gain(1, 30000)};
+  if (kind == StepKind::RelativeMove) run.gains.feedForward = gain(0, 100);
   return run;
 }
 
@@ -85,6 +91,7 @@ struct SampleReport {
   report::ReportContent content;
   drive::ParameterSet values;     // what the page holds
   drive::ParameterSet reference;  // the scheme beside it
+  StepRunHistory history;         // the runs kept on the page
 };
 
 inline SampleReport MakeSampleReport(std::mt19937& rng, int runs, int recordMs = 1000) {
@@ -126,12 +133,13 @@ inline SampleReport MakeSampleReport(std::mt19937& rng, int runs, int recordMs =
   write.whole = true;
   write.verification = report::ReportVerification{report::ReportVerification::Outcome::Passed, 36, 36, {}, {}, {}};
   c.lastWrite = write;
-  StepRunHistory history;
+  // The second run repeated for certain, the others now and then.
   for (int i = 0; i < runs; ++i) {
     const StepKind kind = i % 3 == 2 ? StepKind::RelativeMove : StepKind::SpeedStep;
-    history.Add(SyntheticRun(rng, kind, kind == StepKind::SpeedStep ? 1000 : 20000, recordMs));
+    const int repetitions = std::uniform_int_distribution<int>(i == 1 ? 2 : 1, 8)(rng);
+    sample.history.Add(SyntheticRun(rng, kind, kind == StepKind::SpeedStep ? 1000 : 20000, recordMs, repetitions));
   }
-  c.runs = report::RunsOf(history);
+  c.runs = report::RunsOf(sample.history);
   c.fingerprint = report::Fingerprint::Of(held.Values());
   return sample;
 }

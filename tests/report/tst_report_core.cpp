@@ -94,6 +94,48 @@ TEST(ReportJsonReading, AReportReadsBackAsTheValuesItWasMadeFrom) {
   }
 }
 
+// The kept runs as the JSON gives them: each run's repetitions and sample
+// periods, its loop's gains (a move's feed-forward among them) and its
+// legend as the page labels it, newest last as the page keeps them.
+TEST(ReportRuns, CarryEachKeptRunsRepetitionsPeriodsAndGains) {
+  const std::uint32_t seed = ReportSeed();
+  SCOPED_TRACE(Seeded(seed));
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 8; ++round) {
+    const SampleReport sample = MakeSampleReport(rng, 5 + round % 3, 300);
+    const QJsonArray runs = QJsonDocument::fromJson(ReportJson::Bytes(sample.content)).object().value("runs").toArray();
+    const std::deque<StepRun>& kept = sample.history.Runs();
+    ASSERT_EQ(static_cast<std::size_t>(runs.size()), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const StepRun& run = kept[i];
+      const QJsonObject json = runs[static_cast<qsizetype>(i)].toObject();
+      SCOPED_TRACE("run #" + std::to_string(run.number));
+      EXPECT_EQ(json.value("number").toInt(), run.number);
+      EXPECT_EQ(json.value("repetitions").toInt(), run.repetitions);
+      EXPECT_EQ(json.value("effectivePeriodMs").isNull(), !run.effectivePeriodMs);
+      if (run.effectivePeriodMs) {
+        EXPECT_DOUBLE_EQ(json.value("effectivePeriodMs").toDouble(), *run.effectivePeriodMs);
+      }
+      ASSERT_TRUE(run.pollPeriodMs);
+      EXPECT_DOUBLE_EQ(json.value("pollPeriodMs").toDouble(), *run.pollPeriodMs);
+      EXPECT_EQ(json.value("label").toString(), StepRunHistory::Label(run));
+      EXPECT_EQ(json.value("label").toString().contains(QStringLiteral("重复%1次").arg(run.repetitions)), run.repetitions > 1);
+      QStringList names;
+      for (const QJsonValue& g : json.value("gains").toArray()) names << g.toObject().value("name").toString();
+      const QStringList expected = run.kind == StepKind::RelativeMove
+                                       ? QStringList{"Kp", "Ki", "Kd", "Kff", QStringLiteral("加速度")}
+                                       : QStringList{"Kp", "Ki", "Kd", QStringLiteral("加速度")};
+      EXPECT_EQ(names, expected);
+      const QJsonArray gains = json.value("gains").toArray();
+      if (run.gains.feedForward) {
+        EXPECT_EQ(gains[3].toObject().value("value").toDouble(), run.gains.feedForward->value);
+        EXPECT_EQ(gains[3].toObject().value("unwritten").toBool(), run.gains.feedForward->unwritten);
+      }
+      EXPECT_EQ(static_cast<std::size_t>(json.value("curve").toArray().size()), run.samples.size());
+    }
+  }
+}
+
 // A document edited in one of the ways people and programs edit files.
 struct Edit {
   const char* what;

@@ -98,7 +98,9 @@ TEST_F(ReportFilesTest, PopplerFindsA4PdfAWithEmbeddedFontsEveryPageAndEveryPara
       found = found || (at >= 0 && line.indexOf(value, at + name.size()) > at);
     }
     EXPECT_TRUE(found) << p.name << " " << p.value;
-    if (p.caption != p.name) EXPECT_TRUE(text.out.contains(QString::fromStdString(p.caption))) << p.caption;
+    if (p.caption != p.name) {
+      EXPECT_TRUE(text.out.contains(QString::fromStdString(p.caption))) << p.caption;
+    }
   }
   for (QChar c : text.out) {
     const char16_t code = c.unicode();
@@ -108,6 +110,14 @@ TEST_F(ReportFilesTest, PopplerFindsA4PdfAWithEmbeddedFontsEveryPageAndEveryPara
   EXPECT_TRUE(text.out.contains(QString::fromStdString(sample.content.fingerprint)));
   for (const char* words : {"调试报告", "最高速度", "阶跃测试", "调试人员", "验收人员", "日期", "QNDX7720", "过流"})
     EXPECT_TRUE(text.out.contains(QString::fromUtf8(words))) << words;
+  // A repeated run's legend says how often it repeated and at what period.
+  int repeated = 0;
+  for (const StepRun& run : sample.history.Runs()) {
+    if (run.repetitions < 2) continue;
+    ++repeated;
+    EXPECT_TRUE(text.out.contains(StepRunHistory::RepetitionText(run))) << StepRunHistory::RepetitionText(run).toStdString();
+  }
+  EXPECT_GE(repeated, 1);
   for (int page = 1; page <= pages; ++page)
     EXPECT_TRUE(text.out.contains(QStringLiteral("第 %1 页，共 %2 页").arg(page).arg(pages))) << page;
 
