@@ -243,30 +243,44 @@ TEST_F(CliProcess, TheReportDocsCheckOfABackupGivesTheReportsFingerprint) {
 // The README's example of a report checked later, run by bash as written
 // after the worked example's "cli=..." line: two zembra-vdrive processes,
 // a report of both, a value changed on the first by send, then each drive
-// checked against its report.
+// checked against its report, with the exit status each check's comment
+// promises.
 TEST_F(CliProcess, TheReadmeReportExampleRunsAsWritten) {
   std::istringstream readme(Slurp(ZEMBRA_SOURCE_DIR "/README.md"));
   // Whatever happens, the drives the example starts end with it.
   std::string line, script = "trap 'kill $(jobs -p) 2>/dev/null' EXIT\ncli=build/bin/zembra-cli\n";
+  std::vector<std::string> promised;  // "exit status N" of each check, in order
   bool inExample = false;
   while (std::getline(readme, line)) {
     inExample = inExample || line.rfind("    vd=$(dirname \"$cli\")", 0) == 0;
     if (!inExample) continue;
-    script += line.substr(4) + "\n";
+    std::string command = line.substr(4);
+    const std::size_t comment = command.find("# exit status ");
+    if (command.find(" verify --report ") != std::string::npos && comment != std::string::npos) {
+      promised.push_back(command.substr(comment + 2, 13));
+      command = command.substr(0, comment) + "; echo \"exit status $?\" >>statuses";
+    }
+    script += command + "\n";
     if (line.find("kill %1 %2") != std::string::npos) break;
   }
   ASSERT_NE(script.find("verify --report"), std::string::npos) << "no report example found in README.md";
+  EXPECT_EQ(promised, (std::vector<std::string>{"exit status 1", "exit status 0"}));
   { std::ofstream(dir + "/example.sh") << script; }
   const std::string bin = std::filesystem::path(ZEMBRA_CLI_BINARY).parent_path().string();
   ASSERT_EQ(std::system(("mkdir -p '" + dir + "/build/bin' && ln -s '" ZEMBRA_CLI_BINARY "' '" + dir +
                          "/build/bin/zembra-cli' && ln -s '" + bin + "/zembra-vdrive' '" + dir + "/build/bin/zembra-vdrive'")
                             .c_str()),
             0);
-  const std::string run = "cd '" + dir + "' && XDG_CONFIG_HOME='" + dir + "/config' bash example.sh >'" + dir +
-                          "/out' 2>'" + dir + "/err'";
+  // A deadline for the example's wait for the drives to name their ports.
+  const std::string run = "cd '" + dir + "' && XDG_CONFIG_HOME='" + dir + "/config' timeout 120 bash example.sh >'" +
+                          dir + "/out' 2>'" + dir + "/err'";
   const int status = std::system(run.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << Out() << Err();
+  std::istringstream statuses(Slurp(dir + "/statuses"));
+  std::vector<std::string> seen;
+  while (std::getline(statuses, line)) seen.push_back(line);
+  EXPECT_EQ(seen, promised) << Out() << Err();
   EXPECT_NE(Out().find("报告已生成：r1.pdf、r1.json"), std::string::npos) << Out();
   EXPECT_NE(Out().find("最高速度\t3000\t2500\n"), std::string::npos) << Out();
   EXPECT_NE(Out().find("与 r2.json 一致"), std::string::npos) << Out();
