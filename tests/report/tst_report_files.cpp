@@ -8,10 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QRawFont>
 #include <QTemporaryDir>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "ReportSample.h"
 #include "report/ReportFiles.h"
@@ -139,6 +145,14 @@ TEST_F(ReportFilesTest, PopplerFindsA4PdfAWithEmbeddedFontsEveryPageAndEveryPara
 
 TEST_F(ReportFilesTest, JsonBesideItValidatesAndItsFingerprintIsWhatPythonComputes) {
   SCOPED_TRACE(m_trace);
+  // The validator is no part of Zembra; scripts/deps.sh installs it, and
+  // only where it truly is not installed is the check left out, said so.
+  const Output probe = RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import jsonschema")});
+  if (probe.exitCode != 0) {
+    GTEST_SKIP() << "python3 with the jsonschema module is not installed (Debian: python3-jsonschema, which "
+                    "scripts/deps.sh installs): "
+                 << probe.err.trimmed().split(QLatin1Char('\n')).last().toStdString();
+  }
   for (int runs : {0, 5}) {
     const SampleReport sample = MakeSampleReport(m_rng, runs);
     const QString pdf = Path(QStringLiteral("r%1.PDF").arg(runs));
@@ -149,6 +163,48 @@ TEST_F(ReportFilesTest, JsonBesideItValidatesAndItsFingerprintIsWhatPythonComput
                                                          Source("docs/report.schema.json"), Source("docs/report.md")});
     EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
     EXPECT_EQ(check.out.trimmed().toStdString(), sample.content.fingerprint);
+    if (runs == 0) continue;
+
+    // The same checks refuse a file the schema or the fingerprint does not allow.
+    QFile file(json);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject written = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    const std::vector<std::pair<const char*, std::function<void(QJsonObject&)>>> edits{
+        {"a run's repetitions as text",
+         [](QJsonObject& r) {
+           QJsonArray runs = r["runs"].toArray();
+           QJsonObject run = runs[0].toObject();
+           run["repetitions"] = QStringLiteral("4");
+           runs[0] = run;
+           r["runs"] = runs;
+         }},
+        {"a key the schema does not know", [](QJsonObject& r) { r["signature"] = QStringLiteral("张三"); }},
+        {"a parameter's scheme value changed",
+         [](QJsonObject& r) {
+           QJsonArray parameters = r["parameters"].toArray();
+           for (qsizetype i = 0; i < parameters.size(); ++i) {
+             QJsonObject p = parameters[i].toObject();
+             if (!p["key"].isString()) continue;
+             p["schemeValue"] = p["schemeValue"].toString() + QStringLiteral("1");
+             parameters[i] = p;
+             break;
+           }
+           r["parameters"] = parameters;
+         }},
+    };
+    for (const auto& [what, edit] : edits) {
+      QJsonObject changed = written;
+      edit(changed);
+      const QString path = Path(QStringLiteral("edited.json"));
+      QFile out(path);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      out.write(QJsonDocument(changed).toJson());
+      out.close();
+      const Output refused = RunTool(QStringLiteral("python3"), {Source("tests/report/check_report_json.py"), path,
+                                                             Source("docs/report.schema.json"), Source("docs/report.md")});
+      EXPECT_NE(refused.exitCode, 0) << what;
+    }
   }
 }
 
