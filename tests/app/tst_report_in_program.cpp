@@ -1,8 +1,8 @@
 // "生成报告…" in the running program against the virtual drive: after a
-// read, a change written with "写入后校验", an EEPROM save and a step test,
-// the report (through the menu and the page's button alike) holds what the
-// drive holds, the write's verification and save, the run and the status
-// strip's drive; against the scheme last saved it marks what differs; and
+// read, a change written with "写入后校验", an EEPROM save and two step tests
+// (the second repeated), the report (through the menu and the page's button
+// alike) holds what the drive holds, the write's verification and save, the
+// runs with their repetitions and the status strip's drive; against the scheme last saved it marks what differs; and
 // it is refused while a read runs, for an unreadable scheme, and when the
 // save is cancelled.
 #include <gtest/gtest.h>
@@ -34,6 +34,7 @@
 #include "statuspanel/StatusPanel.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/RecordingPrompter.h"
+#include "tuning/StepRunHistory.h"
 #include "tuning/panel/StepTestControls.h"
 
 namespace zembra {
@@ -112,7 +113,7 @@ class ReportInProgram : public ::testing::Test {
   std::unique_ptr<CMainFrame> frame;
 };
 
-TEST_F(ReportInProgram, AfterAVerifiedWriteAnEepromSaveAndAStepTestTheReportSaysWhatTheDriveHolds) {
+TEST_F(ReportInProgram, AfterAVerifiedWriteAnEepromSaveAndStepTestsTheReportSaysWhatTheDriveHolds) {
   Type(1036, QStringLiteral("2500"));
   Control<QCheckBox>(&Page(), CParameterForm::IDC_VERIFY_AFTER_WRITE)->setChecked(true);
   Control<QPushButton>(&Page(), CParameterForm::IDC_WRITE)->click();
@@ -127,6 +128,13 @@ TEST_F(ReportInProgram, AfterAVerifiedWriteAnEepromSaveAndAStepTestTheReportSays
   Control<QPushButton>(&monitor, StepTestControls::IDC_STEP_START)->click();
   ASSERT_TRUE(WaitUntil([&] { return monitor.Runs().Runs().size() == 1 && !monitor.Step().Active(); }, 10s))
       << Control<QLabel>(&monitor, StepTestControls::IDC_STEP_TROUBLE)->text().toStdString();
+  // A second run, repeated to sample finer than the line's poll period.
+  Control<QLineEdit>(&monitor, StepTestControls::IDC_STEP_REPEAT)->setText(QStringLiteral("3"));
+  Control<QPushButton>(&monitor, StepTestControls::IDC_STEP_START)->click();
+  ASSERT_TRUE(WaitUntil([&] { return monitor.Runs().Runs().size() == 2 && !monitor.Step().Active(); }, 30s))
+      << Control<QLabel>(&monitor, StepTestControls::IDC_STEP_TROUBLE)->text().toStdString();
+  const StepRun repeated = monitor.Runs().Runs().back();
+  ASSERT_EQ(repeated.repetitions, 3);
   frame->SheetView().SetActivePage(0);
   ASSERT_TRUE(Idle());
   // A read after the write: the drive now answers one read with "ERR".
@@ -162,9 +170,19 @@ TEST_F(ReportInProgram, AfterAVerifiedWriteAnEepromSaveAndAStepTestTheReportSays
   EXPECT_TRUE(write.value("whole").toBool());
   EXPECT_EQ(write.value("commandsSent").toInt(), write.value("commandsTotal").toInt());
   EXPECT_TRUE(write.value("storedInEeprom").isString());
-  ASSERT_EQ(report.value("runs").toArray().size(), 1);
-  EXPECT_EQ(report.value("runs").toArray()[0].toObject().value("kind").toString(), QStringLiteral("速度阶跃"));
-  EXPECT_GT(report.value("runs").toArray()[0].toObject().value("curve").toArray().size(), 20);
+  const QJsonArray runs = report.value("runs").toArray();
+  ASSERT_EQ(runs.size(), 2);
+  EXPECT_EQ(runs[0].toObject().value("kind").toString(), QStringLiteral("速度阶跃"));
+  EXPECT_GT(runs[0].toObject().value("curve").toArray().size(), 20);
+  EXPECT_EQ(runs[0].toObject().value("repetitions").toInt(), 1);
+  const QJsonObject second = runs[1].toObject();
+  EXPECT_EQ(second.value("repetitions").toInt(), 3);
+  EXPECT_EQ(second.value("label").toString(), StepRunHistory::Label(repeated));
+  EXPECT_EQ(second.value("effectivePeriodMs").isDouble(), repeated.effectivePeriodMs.has_value());
+  if (repeated.effectivePeriodMs && repeated.pollPeriodMs) {
+    EXPECT_LT(second.value("effectivePeriodMs").toDouble(), second.value("pollPeriodMs").toDouble());
+  }
+  EXPECT_EQ(static_cast<std::size_t>(second.value("curve").toArray().size()), repeated.samples.size());
   const QJsonObject driveSection = report.value("drive").toObject();
   EXPECT_EQ(driveSection.value("model").toString(), frame->StatusPanel().Model().ModelText());
   EXPECT_EQ(report.value("connection").toObject().value("port").toString(), QString::fromStdString(drive.SlavePath()));
@@ -174,7 +192,8 @@ TEST_F(ReportInProgram, AfterAVerifiedWriteAnEepromSaveAndAStepTestTheReportSays
   text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), folder.filePath(QStringLiteral("交付.pdf")), QStringLiteral("-")});
   ASSERT_TRUE(text.waitForFinished(30000));
   const QString pdfText = QString::fromUtf8(text.readAllStandardOutput());
-  EXPECT_TRUE(pdfText.contains(QStringLiteral("速度阶跃（1 次）")));
+  EXPECT_TRUE(pdfText.contains(QStringLiteral("速度阶跃（2 次）")));
+  EXPECT_TRUE(pdfText.contains(StepRunHistory::RepetitionText(repeated))) << StepRunHistory::RepetitionText(repeated).toStdString();
   EXPECT_TRUE(pdfText.contains(QStringLiteral("通过：")));
   EXPECT_TRUE(pdfText.contains(QString::fromStdString(reading.report->fingerprint)));
 }
