@@ -6,7 +6,7 @@
 
 namespace zembra::cli {
 
-enum class CliCommand { None, Read, Backup, Restore, Verify, Send };
+enum class CliCommand { None, Read, Backup, Restore, Verify, Send, Report };
 
 struct CliOptions {
   static constexpr int kMaxSimulated = 16;
@@ -16,11 +16,13 @@ struct CliOptions {
   bool json = false;
   bool quiet = false;
   CliCommand command = CliCommand::None;
-  QString file;             // backup, restore, verify
+  QString file;             // backup, restore, verify, report
   QStringList texts;        // send
   bool eeprom = false;      // restore --eeprom
   bool changeBaud = false;  // restore --change-baud
   bool verify = false;      // restore --verify
+  QString against;          // report --against SCHEME
+  bool againstReport = false;  // verify --report: FILE is a report's JSON
   bool showHelp = false;
   bool showVersion = false;
   QString error;            // non-empty: a usage error, in words
@@ -30,7 +32,9 @@ struct CliOptions {
   static QString HelpText();
   static QString CommandName(CliCommand command);
   // Commands whose FILE names one file per port when several ports run.
-  static bool WritesFilePerPort(CliCommand command) { return command == CliCommand::Backup; }
+  static bool WritesFilePerPort(CliCommand command) {
+    return command == CliCommand::Backup || command == CliCommand::Report;
+  }
 };
 
 }  // namespace zembra::cli
