@@ -23,31 +23,57 @@ std::vector<TimedValue> OnGrid(const StepTruthCheck::Record& record, int repetit
   return grid;
 }
 
+// Where the merge moves each repetition onto the level the first rested
+// at, the record's repetitions are moved the same way, by the record's own
+// levels before their steps.
+class LevelShifts {
+ public:
+  LevelShifts(const StepTruthCheck::Record& record, StepKind kind, double from)
+      : m_record(record), m_moved(StepMerge::OntoFirstLevel(kind)), m_from(from),
+        m_first(m_moved ? Level(0) : std::nullopt) {}
+
+  double Of(int repetition) {
+    if (!m_first || repetition == 0) return 0.0;
+    auto [at, added] = m_shifts.try_emplace(repetition, 0.0);
+    if (added) {
+      if (const std::optional<double> level = Level(repetition)) at->second = *m_first - *level;
+    }
+    return at->second;
+  }
+
+ private:
+  std::optional<double> Level(int repetition) const {
+    return StepMerge::LevelBefore(OnGrid(m_record, repetition, m_from, 0.0));
+  }
+
+  const StepTruthCheck::Record& m_record;
+  bool m_moved;
+  double m_from;
+  std::optional<double> m_first;
+  std::map<int, double> m_shifts;
+};
+
+// How long the record takes to move half a unit around `at`.
+double HalfUnitMs(const StepTruthCheck::Record& record, double at) {
+  const std::optional<double> a = record(0, at - StepTruthCheck::kSlopeSpanMs / 2);
+  const std::optional<double> b = record(0, at + StepTruthCheck::kSlopeSpanMs / 2);
+  const double slope = a && b ? std::abs(*b - *a) / StepTruthCheck::kSlopeSpanMs : 0.0;  // units a ms
+  return slope > 0.0 ? std::min(0.5 / slope, StepTruthCheck::kMaxReadingMs) : StepTruthCheck::kMaxReadingMs;
+}
+
 }  // namespace
 
 StepTruth StepTruthCheck::Compare(const StepRun& run, const Record& record) {
   StepTruth truth;
   if (run.samples.empty()) return truth;
   const double from = run.samples.front().timeMs;
-  // Where the merge moves each repetition onto the level the first rested
-  // at, the record's repetitions are moved the same way, by the record's
-  // own levels before their steps.
-  const std::optional<double> firstLevel = StepMerge::LevelBefore(OnGrid(record, 0, from, 0.0));
-  std::map<int, double> shifts;
-  const auto shift = [&](int repetition) {
-    auto [at, added] = shifts.try_emplace(repetition, 0.0);
-    if (added && repetition != 0 && StepMerge::OntoFirstLevel(run.kind)) {
-      const std::optional<double> level = StepMerge::LevelBefore(OnGrid(record, repetition, from, 0.0));
-      if (firstLevel && level) at->second = *firstLevel - *level;
-    }
-    return at->second;
-  };
+  LevelShifts shifts(record, run.kind, from);
   double sumSquares = 0.0;
   for (std::size_t i = 0; i < run.samples.size(); ++i) {
     const int repetition = i < run.repetitionOf.size() ? run.repetitionOf[i] : 0;
     const std::optional<double> there = record(repetition, run.samples[i].timeMs);
     if (!there) continue;
-    const double off = run.samples[i].value - (*there + shift(repetition));
+    const double off = run.samples[i].value - (*there + shifts.Of(repetition));
     sumSquares += off * off;
     ++truth.samples;
   }
@@ -55,12 +81,8 @@ StepTruth StepTruthCheck::Compare(const StepRun& run, const Record& record) {
   // The first repetition's record over the window the run covers.
   const std::vector<TimedValue> grid = OnGrid(record, 0, from, run.samples.back().timeMs);
   truth.record = StepResponse::Analyse(grid, StepSetup{0.0, run.target, std::nullopt});
-  if (const std::optional<double> settled = truth.record.settlingTimeMs.value) {
-    const std::optional<double> a = record(0, *settled - kSlopeSpanMs / 2);
-    const std::optional<double> b = record(0, *settled + kSlopeSpanMs / 2);
-    const double slope = a && b ? std::abs(*b - *a) / kSlopeSpanMs : 0.0;  // units a ms
-    truth.settlingReadingMs = slope > 0.0 ? std::min(0.5 / slope, kMaxReadingMs) : kMaxReadingMs;
-  }
+  if (const std::optional<double> settled = truth.record.settlingTimeMs.value)
+    truth.settlingReadingMs = HalfUnitMs(record, *settled);
   return truth;
 }
 

@@ -114,6 +114,24 @@ TEST(StepTruth, ARunIsReadAgainstItsRecordAtEachSamplesOwnRepetitionAndInstant) 
         sum += error * error;
       }
     }
+    // A move's repetitions each start from their own level, and are read
+    // against the record moved onto the first one's, as the merge moves
+    // them; a speed step's are read as they stand.
+    if (rng() % 2 == 0) {
+      run.kind = StepKind::RelativeMove;
+      const auto flat = record;
+      const auto levelled = [flat](int r, double t) -> std::optional<double> {
+        const std::optional<double> v = flat(r, t);
+        return v ? std::optional(*v + 7.0 * r) : std::nullopt;
+      };
+      const StepTruth moved = StepTruthCheck::Compare(run, levelled);
+      EXPECT_NEAR(moved.rmsDistance, std::sqrt(sum / static_cast<double>(moved.samples)), 1e-9);
+      run.kind = StepKind::SpeedStep;
+      double asTheyStand = 0.0;
+      for (int r : run.repetitionOf) asTheyStand += (error - 7.0 * r) * (error - 7.0 * r);
+      EXPECT_NEAR(StepTruthCheck::Compare(run, levelled).rmsDistance,
+                  std::sqrt(asTheyStand / static_cast<double>(run.samples.size())), 1e-9);
+    }
     // One sample past the record's end is left out, not counted as zero.
     run.samples.push_back({450.0, 0.0});
     run.repetitionOf.push_back(0);
