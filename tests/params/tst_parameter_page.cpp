@@ -1043,7 +1043,11 @@ TEST_F(ParameterPageOverPty, WhatTheControlsShowIsWhatAWriteSendsAndASaveKeeps) 
       return;
     }
     ++writes;
-    EXPECT_EQ(CommandsFrom(before), Texts(drive::EncodeWrite(*shown, false))) << Result().toStdString();
+    // A write does not wait for the drive's answers: the page may be done
+    // while the drive, slowed by a busy machine, still reads the last commands.
+    const std::vector<std::string> expected = Texts(drive::EncodeWrite(*shown, false));
+    drive.WaitForCommandCount(before + expected.size(), 5s);
+    EXPECT_EQ(CommandsFrom(before), expected) << Result().toStdString();
     // What was written now shows as the drive's: a text typed back is the same value.
     for (Field f : edits) earlier[f].push_back(Text(drive::ParameterTable::Info(f).controls[0]));
   };
