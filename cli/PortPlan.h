@@ -9,8 +9,16 @@
 #include "cli/CliOptions.h"
 #include "cli/RestoreTask.h"
 #include "drive/ParameterSet.h"
+#include "tuning/AutoTuner.h"
 
 namespace zembra::cli {
+
+// tune: what to tune, and what becomes of the best gains at the end.
+struct TunePlan {
+  tuning::TuningSetup setup;
+  bool apply = false;   // written to the drive's RAM and read back
+  bool eeprom = false;  // then stored in its EEPROM ("ESA")
+};
 
 struct PortPlan {
   int index = 0;  // 1-based place on the command line
@@ -23,6 +31,7 @@ struct PortPlan {
   drive::ParameterSet start;
   RestorePlan restore;
   std::vector<std::string> sendCommands;  // each with its "\r"
+  TunePlan tune;
 };
 
 }  // namespace zembra::cli

@@ -22,6 +22,7 @@ class TextReport {
  private:
   static void WriteBlock(CliCommand command, const PortReport& report, std::ostream& out);
   static void WriteReadout(const PortReport& report, std::ostream& out);
+  static void WriteTuning(const PortReport& report, std::ostream& out);
 };
 
 }  // namespace zembra::cli
