@@ -94,8 +94,7 @@ QJsonValue Run(const tuning::TuningResult& r, const tuning::TunedExperiment* e, 
   return run;
 }
 
-QJsonObject Tuning(const PortReport& report) {
-  const tuning::TuningResult& r = *report.tuning;
+QJsonArray Uncertain(const tuning::TuningResult& r) {
   QJsonArray uncertain;
   for (const tuning::UncertainGain& u : r.uncertain) {
     QJsonArray values;
@@ -104,9 +103,19 @@ QJsonObject Tuning(const PortReport& report) {
                                  {QStringLiteral("before"), u.before},
                                  {QStringLiteral("mayHold"), values}});
   }
+  return uncertain;
+}
+
+// The gains whose best value lies at the search's edge.
+QJsonArray Edges(const tuning::TuningResult& r) {
   QJsonArray edges;
-  for (std::size_t i = 0; i < r.edges.size(); ++i)
-    if (r.best && r.edges[i] != tuning::GainAxis::End::Inside) edges.append(U(drive::ParameterTable::Info(r.fields[i]).name));
+  for (std::size_t i = 0; r.best && i < r.edges.size(); ++i)
+    if (r.edges[i] != tuning::GainAxis::End::Inside) edges.append(U(drive::ParameterTable::Info(r.fields[i]).name));
+  return edges;
+}
+
+QJsonObject Tuning(const PortReport& report) {
+  const tuning::TuningResult& r = *report.tuning;
   return {{QStringLiteral("loop"), r.loop == drive::Loop::Speed ? QStringLiteral("speed") : QStringLiteral("position")},
           {QStringLiteral("aimPercent"), r.aimPercent},
           {QStringLiteral("aimMet"), r.aimMet},
@@ -116,9 +125,9 @@ QJsonObject Tuning(const PortReport& report) {
           {QStringLiteral("seconds"), r.seconds},
           {QStringLiteral("before"), Run(r, r.BeforeRun(), r.before)},
           {QStringLiteral("best"), r.best ? Run(r, r.BestRun(), *r.best) : QJsonValue()},
-          {QStringLiteral("atEdge"), edges},
+          {QStringLiteral("atEdge"), Edges(r)},
           {QStringLiteral("restored"), r.restored},
-          {QStringLiteral("uncertain"), uncertain},
+          {QStringLiteral("uncertain"), Uncertain(r)},
           {QStringLiteral("applied"), report.applied},
           {QStringLiteral("verified"), report.appliedVerified ? QJsonValue(*report.appliedVerified) : QJsonValue()},
           {QStringLiteral("eeprom"), report.eeprom ? QJsonValue(EepromName(report.eeprom->outcome)) : QJsonValue()}};

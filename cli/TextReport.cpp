@@ -138,12 +138,19 @@ void TextReport::WriteTuning(const PortReport& report, std::ostream& out) {
                 .arg(r.experiments.size())
                 .arg(r.seconds, 0, 'f', 1)
                 .arg(tuning::TuningEndReason(r.end)));
-  if (const tuning::TunedExperiment* before = r.BeforeRun()) Line(out, QStringLiteral("整定前\t") + RunText(r, *before));
-  else Line(out, QStringLiteral("整定前\t") + GainsText(r, r.before));
+  const tuning::TunedExperiment* before = r.BeforeRun();
+  Line(out, QStringLiteral("整定前\t") + (before ? RunText(r, *before) : GainsText(r, r.before)));
   if (const tuning::TunedExperiment* best = r.BestRun()) Line(out, QStringLiteral("整定后\t") + RunText(r, *best));
-  for (std::size_t i = 0; i < r.edges.size(); ++i)
-    if (r.best && r.edges[i] != tuning::GainAxis::End::Inside)
+  for (std::size_t i = 0; r.best && i < r.edges.size(); ++i)
+    if (r.edges[i] != tuning::GainAxis::End::Inside)
       Line(out, QStringLiteral("最佳的%1位于搜索范围的边缘").arg(U(ParameterTable::Info(r.fields[i]).name)));
+  WriteTuningEnd(report, out);
+}
+
+// What the drive holds now: what it may hold where it could not be
+// restored, the gains written on request, or its earlier ones.
+void TextReport::WriteTuningEnd(const PortReport& report, std::ostream& out) {
+  const tuning::TuningResult& r = *report.tuning;
   for (const tuning::UncertainGain& u : r.uncertain) {
     QStringList values;
     for (int v : u.mayHold) values << QString::number(v);

@@ -23,6 +23,7 @@ class TextReport {
   static void WriteBlock(CliCommand command, const PortReport& report, std::ostream& out);
   static void WriteReadout(const PortReport& report, std::ostream& out);
   static void WriteTuning(const PortReport& report, std::ostream& out);
+  static void WriteTuningEnd(const PortReport& report, std::ostream& out);
 };
 
 }  // namespace zembra::cli

@@ -109,13 +109,22 @@ std::optional<QString> AutoTuner::Start(const TuningSetup& setup) {
   conditions.maxSpeed = std::numeric_limits<int>::max();
   if (std::optional<QString> refusal = StepTest::Check(s.step, conditions)) return refusal;
 
-  m_setup = s;
-  m_fields = TunedFields(s.loop);
+  std::vector<drive::Field> fields = drive::GainFieldsOf(s.loop).All();
+  fields.insert(fields.end(), {drive::Field::Acceleration, drive::Field::MaxSpeed, drive::Field::EncoderResolution});
+  if (!m_gains.Read(std::move(fields), [this](const ReadReport& report) { OnRead(report); }))
+    return QStringLiteral("正在与驱动器通讯，请稍后再试");
+  Begin(s);
+  return std::nullopt;
+}
+
+void AutoTuner::Begin(const TuningSetup& setup) {
+  m_setup = setup;
+  m_fields = TunedFields(setup.loop);
   m_result = {};
-  m_result.loop = s.loop;
+  m_result.loop = setup.loop;
   m_result.fields = m_fields;
-  m_result.aimPercent = aim;
-  m_result.step = s.step;
+  m_result.aimPercent = setup.maxOvershootPercent;
+  m_result.step = setup.step;
   m_axes[0].reset();
   m_axes[1].reset();
   m_undo.reset();
@@ -128,15 +137,9 @@ std::optional<QString> AutoTuner::Start(const TuningSetup& setup) {
   m_restoreFailures = 0;
   m_lineLost = false;
   m_startedAt = std::chrono::steady_clock::now();
-
-  std::vector<drive::Field> fields = drive::GainFieldsOf(s.loop).All();
-  fields.insert(fields.end(), {drive::Field::Acceleration, drive::Field::MaxSpeed, drive::Field::EncoderResolution});
-  if (!m_gains.Read(std::move(fields), [this](const ReadReport& report) { OnRead(report); }))
-    return QStringLiteral("正在与驱动器通讯，请稍后再试");
   m_phase = Phase::Reading;
   m_steps.SetRestAfterRun(true);
   Progress();
-  return std::nullopt;
 }
 
 void AutoTuner::OnRead(const ReadReport& report) {
@@ -353,19 +356,25 @@ void AutoTuner::Abort(TuningEnd cause) {
 void AutoTuner::Restore() {
   m_phase = Phase::Restoring;
   const std::vector<drive::DriveCommand> commands = m_undo ? m_undo->RestoreCommands() : std::vector<drive::DriveCommand>{};
-  if (commands.empty()) {
-    if (m_continueAfterRestore && !m_ending) {
-      m_continueAfterRestore = false;
-      return NextExperiment();
-    }
-    return Finish();
-  }
+  if (commands.empty()) return Restored();
   if (m_lineLost || m_restoreFailures >= kMaxRestoreFailures) {
     // Unreachable: the result says which values the drive may hold.
     if (!m_ending) m_ending = m_lineLost ? TuningEnd::ConnectionLost : TuningEnd::DriveSilent;
     return Finish();
   }
-  const drive::DriveCommand& command = commands.front();
+  SendRestore(commands.front());
+}
+
+void AutoTuner::Restored() {
+  // After a failed candidate the search goes on from the earlier gains.
+  if (m_continueAfterRestore && !m_ending) {
+    m_continueAfterRestore = false;
+    return NextExperiment();
+  }
+  Finish();
+}
+
+void AutoTuner::SendRestore(const drive::DriveCommand& command) {
   const int before = m_undo->Before()[command.field == m_fields[0] ? 0 : 1].value;
   (void)m_undo->Sending(command.field, before);
   if (!m_gains.Write(command, [this](const WriteReport& r) { OnRestoreWritten(r); })) {
@@ -396,16 +405,20 @@ void AutoTuner::Finish() {
   if (!m_result.experiments.empty() && m_result.experiments.front().gains == m_result.before)
     m_result.beforeIndex = 0;
   if (m_search) {
-    if (const std::optional<Experiment> best = m_search->Best(); best && !best->result.Failed()) {
-      m_result.best = best->gains;
-      m_result.bestIndex = static_cast<std::size_t>(best->number - 1);
-      m_result.aimMet = m_search->AimMet();
-      m_result.edges = {m_search->EdgeOfBest(0), m_search->EdgeOfBest(1)};
-    }
+    TakeBest();
     m_search->Stop();
   }
   Progress();
   if (m_host.ended) m_host.ended(m_result);
+}
+
+void AutoTuner::TakeBest() {
+  const std::optional<Experiment> best = m_search->Best();
+  if (!best || best->result.Failed()) return;
+  m_result.best = best->gains;
+  m_result.bestIndex = static_cast<std::size_t>(best->number - 1);
+  m_result.aimMet = m_search->AimMet();
+  m_result.edges = {m_search->EdgeOfBest(0), m_search->EdgeOfBest(1)};
 }
 
 std::optional<TunedExperiment> AutoTuner::BestSoFar() const {

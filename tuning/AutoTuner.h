@@ -109,6 +109,8 @@ class AutoTuner : public MessageWindow, private StepObserver {
  private:
   void OnStepEnded(const StepOutcome& outcome) override;
 
+  // Everything of the tuning before, forgotten; the read is on its way.
+  void Begin(const TuningSetup& setup);
   void OnRead(const ReadReport& report);
   std::optional<QString> BuildAxes(const ReadReport& report);
   void RunExperiment(const GainPair& pair);
@@ -122,8 +124,11 @@ class AutoTuner : public MessageWindow, private StepObserver {
   void SafetyStop(ExperimentOutcome why, const QString& trouble);
   void End(TuningEnd cause, const QString& trouble = QString());
   void Restore();
+  void Restored();
+  void SendRestore(const drive::DriveCommand& command);
   void OnRestoreWritten(const WriteReport& report);
   void Finish();
+  void TakeBest();
   void Progress();
 
   StepController& m_steps;

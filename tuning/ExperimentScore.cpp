@@ -19,6 +19,25 @@ std::vector<TimedValue> Shares(std::span<const TimedValue> samples, double befor
   return shares;
 }
 
+// How often `shares` pass from beyond the band on one side of their mean
+// to beyond it on the other.
+int Swings(std::span<const TimedValue> shares) {
+  if (shares.empty()) return 0;
+  double sum = 0.0;
+  for (const TimedValue& s : shares) sum += s.value;
+  const double middle = sum / static_cast<double>(shares.size());
+  int swings = 0;
+  int side = 0;  // +1 beyond the band above the middle, -1 below it
+  for (const TimedValue& s : shares) {
+    const int now = s.value > middle + StepResponse::kBand ? 1 : s.value < middle - StepResponse::kBand ? -1 : 0;
+    if (now != 0 && now != side) {
+      ++swings;
+      side = now;
+    }
+  }
+  return swings;
+}
+
 }  // namespace
 
 ExperimentResult ExperimentScore::Of(const StepRun& run) {
@@ -41,19 +60,9 @@ bool ExperimentScore::Oscillating(std::span<const TimedValue> samples, double be
   if (reached == shares.end()) return false;
   const double from = std::max(reached->timeMs, shares.back().timeMs / 2.0);
   const auto window = std::find_if(reached, shares.end(), [&](const TimedValue& s) { return s.timeMs >= from; });
-  double sum = 0.0;
-  for (auto s = window; s != shares.end(); ++s) sum += s->value;
-  const double middle = sum / static_cast<double>(shares.end() - window);
-  int swings = 0;
-  int side = 0;  // +1 beyond the band above the middle, -1 below it
-  for (auto s = window; s != shares.end(); ++s) {
-    const int now = s->value > middle + StepResponse::kBand ? 1 : s->value < middle - StepResponse::kBand ? -1 : 0;
-    if (now != 0 && now != side) {
-      ++swings;
-      side = now;
-    }
-  }
-  return swings >= kOscillationSwings;
+  if (window == shares.end()) return false;
+  return Swings(std::span<const TimedValue>(&*window, static_cast<std::size_t>(shares.end() - window))) >=
+         kOscillationSwings;
 }
 
 std::optional<double> ExperimentScore::NoiseAtRest(std::span<const TimedValue> samples) {
