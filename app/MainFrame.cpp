@@ -165,6 +165,9 @@ void CMainFrame::BuildClient() {
   });
   monitor.SetParameterBusySource(
       [&params] { return params.RunningOperation() != ParameterOperations::Kind::None; });
+  // A tuning writes gains between its runs: the parameter page waits for it.
+  params.SetOutsideOperationSource(
+      [&monitor] { return monitor.TuningBusy() ? QStringLiteral("正在自动整定") : QString(); });
 }
 
 void CMainFrame::WirePanel() {

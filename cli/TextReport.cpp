@@ -27,18 +27,9 @@ QString Joined(const Strings& items) {
 const QString kBaudChanged = QStringLiteral(
     "RS232和CAN的波特率都已经更改，请使用新的波特率重新打开RS232或CAN通讯设备，否则会无法通讯。");
 
-// "速度比例系数=632 速度积分系数=93"
-QString GainsText(const tuning::TuningResult& r, const tuning::GainPair& gains) {
-  return QStringLiteral("%1=%2 %3=%4")
-      .arg(U(ParameterTable::Info(r.fields[0]).name))
-      .arg(gains.first)
-      .arg(U(ParameterTable::Info(r.fields[1]).name))
-      .arg(gains.second);
-}
-
 // A tuned run's line: its gains and figures.
 QString RunText(const tuning::TuningResult& r, const tuning::TunedExperiment& e) {
-  return GainsText(r, e.gains) + QStringLiteral("\t") + tuning::ExperimentScore::Describe(e.result);
+  return tuning::TuningGainsText(r, e.gains) + QStringLiteral("\t") + tuning::ExperimentScore::Describe(e.result);
 }
 
 }  // namespace
@@ -139,7 +130,7 @@ void TextReport::WriteTuning(const PortReport& report, std::ostream& out) {
                 .arg(r.seconds, 0, 'f', 1)
                 .arg(tuning::TuningEndReason(r.end)));
   const tuning::TunedExperiment* before = r.BeforeRun();
-  Line(out, QStringLiteral("整定前\t") + (before ? RunText(r, *before) : GainsText(r, r.before)));
+  Line(out, QStringLiteral("整定前\t") + (before ? RunText(r, *before) : tuning::TuningGainsText(r, r.before)));
   if (const tuning::TunedExperiment* best = r.BestRun()) Line(out, QStringLiteral("整定后\t") + RunText(r, *best));
   for (std::size_t i = 0; r.best && i < r.edges.size(); ++i)
     if (r.edges[i] != tuning::GainAxis::End::Inside)

@@ -65,8 +65,7 @@ void TuneTask::OnTimer(std::uint32_t timerId) {
 void TuneTask::OnTuned(const tuning::TuningResult& result) {
   m_report.tuning = result;
   Judge(result);
-  const bool apply = m_plan.apply && result.aimMet && result.best && result.end == tuning::TuningEnd::Finished;
-  if (!apply || m_interrupted || !result.restored) return Finish();
+  if (!m_plan.apply || !result.Applicable() || m_interrupted) return Finish();
   m_phase = Phase::Writing;
   WriteBest(0);
 }

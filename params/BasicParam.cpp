@@ -246,6 +246,10 @@ bool CBasicParam::MayStart(bool needsConnection) {
     Refuse(StartResult::Busy);
     return false;
   }
+  if (const QString outside = m_outsideOperation ? m_outsideOperation() : QString(); !outside.isEmpty()) {
+    Tell(outside);
+    return false;
+  }
   return m_ops != nullptr;
 }
 

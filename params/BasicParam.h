@@ -60,6 +60,10 @@ class CBasicParam : public CPropertyViewPage {
   void SetConsoleSink(std::function<void(std::string_view gbk)> sink) { m_console = std::move(sink); }
   // The drive model shown in the status strip, proposed as a scheme's name.
   void SetModelNameSource(std::function<QString()> source) { m_modelName = std::move(source); }
+  // What another page runs that counts as a parameter operation (an
+  // auto-tuning writing gains), in words; empty while nothing does. While
+  // it runs the page neither reads, writes, saves nor resets.
+  void SetOutsideOperationSource(std::function<QString()> source) { m_outsideOperation = std::move(source); }
 
   // The fields' current values, as typed when they parse.
   int MaxSpeed() const;
@@ -148,6 +152,7 @@ class CBasicParam : public CPropertyViewPage {
   FieldMarkers m_markers;
   CParameterForm* m_form = nullptr;
   std::unique_ptr<ParameterOperations> m_ops;
+  std::function<QString()> m_outsideOperation;
   std::function<void(const QString&)> m_statusText;
   std::function<void(std::string_view)> m_console;
   std::function<QString()> m_modelName;

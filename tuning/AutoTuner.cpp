@@ -44,6 +44,12 @@ QString RefusalText(drive::Field field, int start, GainAxis::Refusal refusal) {
 
 }  // namespace
 
+QString GainName(drive::Field field) { return NameOf(field); }
+
+QString TuningGainsText(const TuningResult& result, const GainPair& gains) {
+  return QStringLiteral("%1=%2 %3=%4").arg(NameOf(result.fields[0])).arg(gains.first).arg(NameOf(result.fields[1])).arg(gains.second);
+}
+
 QString TuningEndReason(TuningEnd end) {
   switch (end) {
     case TuningEnd::Finished: return QStringLiteral("整定完成");

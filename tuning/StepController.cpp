@@ -87,6 +87,12 @@ void StepController::Abort(StepEnd cause, bool stopMotor) {
   Handle(m_test.Abort(StepEndReason(cause), stopMotor, cause), 0);
 }
 
+bool StepController::KeepOnly(std::vector<StepRun> runs) {
+  if (!ClearRuns()) return false;
+  for (StepRun& run : runs) m_runs.Add(std::move(run));
+  return true;
+}
+
 bool StepController::ClearRuns() {
   if (Active()) return false;
   m_runs.Clear();

@@ -121,6 +121,10 @@ class StepController {
   const StepRunHistory& Runs() const { return m_runs; }
   // Refused while a run goes on: it will be kept beside the others.
   bool ClearRuns();
+  // The kept runs replaced by `runs`, each numbered and coloured anew (a
+  // tuning's run before and its best run, side by side); refused while a
+  // run goes on.
+  bool KeepOnly(std::vector<StepRun> runs);
 
  private:
   SendResult Send(const std::string& command);

@@ -80,6 +80,14 @@ struct TuningResult {
   const TunedExperiment* BestRun() const { return bestIndex ? &experiments[*bestIndex] : nullptr; }
   // A pair better than the one the drive had was found under the aim.
   bool Improved() const { return best && !(*best == before) && aimMet; }
+  // Whether the best pair may be offered for writing: the search ran its
+  // course, met the aim, and the drive is known to hold its earlier gains.
+  bool Applicable() const { return best && aimMet && end == TuningEnd::Finished && restored; }
 };
+
+// A gain's name as the parameter page's messages give it ("速度比例系数").
+QString GainName(drive::Field field);
+// "速度比例系数=632 速度积分系数=93": a pair of the tuned gains.
+QString TuningGainsText(const TuningResult& result, const GainPair& gains);
 
 }  // namespace zembra::tuning

@@ -845,6 +845,27 @@ TEST_F(ParameterPageOverPty, OperationsExcludeEachOtherAndStopWithoutCallingBack
   EXPECT_FALSE(called);
 }
 
+// An operation of another page (an auto-tuning) keeps every operation of
+// this one from starting, each told why, and nothing goes to the drive.
+TEST_F(ParameterPageOverPty, AnOperationOfAnotherPageRefusesEveryStartAndSendsNothing) {
+  bool tuning = true;
+  page->SetOutsideOperationSource([&] { return tuning ? QStringLiteral("正在自动整定") : QString(); });
+  prompter.yesNoAnswer = true;  // a factory reset would be confirmed
+  const std::size_t before = drive.CommandCount();
+  Click(CParameterForm::IDC_READ);
+  page->WriteParameters();
+  page->SaveToEeprom();
+  page->RestoreFactory();
+  EXPECT_EQ(prompter.CountOf(QStringLiteral("正在自动整定")), 4);
+  EXPECT_EQ(page->RunningOperation(), Kind::None);
+  PumpFor(200ms);
+  EXPECT_EQ(drive.CommandCount(), before);
+  tuning = false;
+  Click(CParameterForm::IDC_READ);
+  EXPECT_EQ(page->RunningOperation(), Kind::Read);
+  ASSERT_TRUE(Idle(40s));
+}
+
 TEST_F(ParameterPageOverPty, APageThatGoesAwayWhileReadingFreesTheLinkAndSendsNoMore) {
   drive.SetSilent(true);
   page->OnReadButton();
