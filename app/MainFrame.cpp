@@ -168,6 +168,18 @@ void CMainFrame::BuildClient() {
   // A tuning writes gains between its runs: the parameter page waits for it.
   params.SetOutsideOperationSource(
       [&monitor] { return monitor.TuningBusy() ? QStringLiteral("正在自动整定") : QString(); });
+  // What a tuning left on the drive, shown where the gains are edited.
+  monitor.SetTuningSinks(
+      [&params](const std::vector<tuning::GainValue>& values) {
+        std::vector<std::pair<drive::Field, int>> written;
+        for (const tuning::GainValue& v : values) written.emplace_back(v.field, v.value);
+        params.ShowWrittenElsewhere(written);
+      },
+      [&params](const std::vector<tuning::UncertainGain>& gains) {
+        std::vector<drive::Field> fields;
+        for (const tuning::UncertainGain& g : gains) fields.push_back(g.field);
+        params.ShowUnknownOnDrive(fields);
+      });
 }
 
 void CMainFrame::WirePanel() {

@@ -386,6 +386,22 @@ void CBasicParam::ShowWritten(const drive::WriteOutcome& outcome) {
   if (m_form) m_form->ShowAllMarks(m_markers);
 }
 
+void CBasicParam::ShowWrittenElsewhere(const std::vector<std::pair<drive::Field, int>>& values) {
+  for (const auto& [field, value] : values) {
+    m_held.SetFromDrive(field, value, std::nullopt);
+    m_markers.Written(field);
+    if (m_form) m_form->ShowField(field, m_held);
+  }
+  m_markers.WriteSent();
+  if (m_form) m_form->ShowAllMarks(m_markers);
+  RefreshEepromNote();
+}
+
+void CBasicParam::ShowUnknownOnDrive(const std::vector<drive::Field>& fields) {
+  for (drive::Field field : fields) m_markers.ReadFailed(field);
+  if (m_form) m_form->ShowAllMarks(m_markers);
+}
+
 void CBasicParam::ShowBaudChanged(const QString& unverifiedReport) {
   // After a baud change the drive answers at a rate this link does not
   // speak: a read-back could only time out.

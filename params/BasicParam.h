@@ -65,6 +65,14 @@ class CBasicParam : public CPropertyViewPage {
   // it runs the page neither reads, writes, saves nor resets.
   void SetOutsideOperationSource(std::function<QString()> source) { m_outsideOperation = std::move(source); }
 
+  // Values another page wrote to the drive's RAM and read back (an
+  // auto-tuning's best gains): held and shown as the drive's, and the
+  // page says the drive's parameters are not in EEPROM.
+  void ShowWrittenElsewhere(const std::vector<std::pair<drive::Field, int>>& values);
+  // Fields another page may have left holding something else (a tuning
+  // that could not restore them): shown as not read from the drive.
+  void ShowUnknownOnDrive(const std::vector<drive::Field>& fields);
+
   // The fields' current values, as typed when they parse.
   int MaxSpeed() const;
   int EncoderResolution() const;

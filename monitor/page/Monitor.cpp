@@ -69,6 +69,12 @@ void CMonitor::SetUpTuning() {
                                        if (const auto span = Runs().ValueSpan())
                                          ViewNavigator(Chart().Scale()).FitRoundY(span->first, span->second);
                                        RedrawView();
+                                     },
+                                     [this](const std::vector<tuning::GainValue>& values) {
+                                       if (m_tuningApplied) m_tuningApplied(values);
+                                     },
+                                     [this](const std::vector<tuning::UncertainGain>& gains) {
+                                       if (m_tuningUncertain) m_tuningUncertain(gains);
                                      }});
   m_tuning->Wire(this);
 }

@@ -74,6 +74,14 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   // While tuning, a run is labelled with the candidate gains it ran with.
   void SetStepGainSource(StepGainSource source) { m_pageGains = std::move(source); }
   void SetParameterBusySource(BusySource source) { m_parameterBusy = std::move(source); }
+  // Where "自动整定" tells what it left on the drive: the best gains
+  // applied, or gains it could not restore.
+  using AppliedSink = std::function<void(const std::vector<tuning::GainValue>&)>;
+  using UncertainSink = std::function<void(const std::vector<tuning::UncertainGain>&)>;
+  void SetTuningSinks(AppliedSink applied, UncertainSink uncertain) {
+    m_tuningApplied = std::move(applied);
+    m_tuningUncertain = std::move(uncertain);
+  }
   // From now on the page's settings (what is polled, fast sampling, the
   // spans, the step test's settings) come from the program's settings
   // file, and each change the user makes goes back into it. Without this
@@ -172,6 +180,8 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   StepController m_step;
   StepPanel m_stepPanel;
   StepGainSource m_pageGains;
+  AppliedSink m_tuningApplied;
+  UncertainSink m_tuningUncertain;
   TransactionEngine* m_engine = nullptr;
   std::unique_ptr<tuning::RequesterGainLink> m_gainLink;
   std::unique_ptr<TuningPanel> m_tuning;

@@ -95,6 +95,7 @@ void TuningPanel::OnEnded(const tuning::TuningResult& result) {
   m_controls->ShowProgress(QString());
   ShowBeforeAndAfter(result);
   if (result.Applicable()) m_offered = result;
+  if (!result.uncertain.empty() && m_host.uncertain) m_host.uncertain(result.uncertain);
   m_controls->ShowResult(Summary(result), m_offered.has_value());
   Status(QStringLiteral("自动整定：") + tuning::TuningEndReason(result.end));
 }
@@ -145,6 +146,7 @@ void TuningPanel::OnReadBack(const tuning::ReadReport& report) {
   const bool same = report.ValueOf(r.fields[0]) == r.best->first && report.ValueOf(r.fields[1]) == r.best->second;
   const QString text = same ? QStringLiteral("已写入 %1，读回一致（未保存至EEPROM）").arg(tuning::TuningGainsText(r, *r.best))
                             : QStringLiteral("已写入 %1，但读回的值不同").arg(tuning::TuningGainsText(r, *r.best));
+  if (same && m_host.applied) m_host.applied({{r.fields[0], r.best->first}, {r.fields[1], r.best->second}});
   m_applying = false;
   m_offered.reset();
   m_controls->ShowResult(text, false);

@@ -28,6 +28,10 @@ class TuningPanel {
     std::function<void(const QString&)> status;
     // The kept runs were replaced: show them again.
     std::function<void()> runsChanged;
+    // The best gains are on the drive, written and read back (not in EEPROM).
+    std::function<void(const std::vector<tuning::GainValue>&)> applied;
+    // Gains the drive may hold other than its earlier ones.
+    std::function<void(const std::vector<tuning::UncertainGain>&)> uncertain;
   };
 
   TuningPanel(StepController& steps, tuning::GainLink& gains);
