@@ -24,6 +24,8 @@
 #include "platform/ControlTags.h"
 #include "platform/Prompter.h"
 #include "platform/WindowMessages.h"
+#include "report/DriveState.h"
+#include "report/StepRunsAdapter.h"
 #include "statuspanel/StatusPanel.h"
 #include "tuning/StepGains.h"
 
@@ -63,6 +65,7 @@ CMainFrame::CMainFrame(LinkState& link, Profile& profile, Options options, QWidg
   BuildClient();
   BuildMenu();
   WirePanel();
+  WireReport();
   UpdateTitle();
 }
 
@@ -83,6 +86,7 @@ void CMainFrame::BuildMenu() {
   };
   QMenu* file = bar->addMenu(QStringLiteral("文件"));
   add(file, QStringLiteral("打开文件"), ID_FILE_OPEN_TEXT, &CMainFrame::OnOpenTextFile);
+  add(file, QStringLiteral("生成报告…"), ID_MAKE_REPORT, &CMainFrame::OnMakeReport);
   file->addSeparator();
   QAction* exit = file->addAction(QStringLiteral("退出(&X)"));
   exit->setObjectName(ControlIdName(ID_APP_EXIT));
@@ -194,6 +198,23 @@ void CMainFrame::WirePanel() {
   connect(m_panel, &CStatusPanel::enableToggled, this, [this](bool) { m_quick->ToggleEnable(); });
   connect(m_panel, &CStatusPanel::sendClicked, this, &CMainFrame::OnManualSend);
 }
+
+void CMainFrame::WireReport() {
+  CMonitor& monitor = m_sheet->MonitorPage();
+  m_sheet->ParameterPage().SetReportSources(
+      {[this] {
+         report::ReportHeader header;
+         header.created = QDateTime::currentDateTime();
+         header.programVersion = QStringLiteral(ZEMBRA_VERSION_TEXT);
+         if (m_engine.Port().PortOpen()) header.port = m_engine.Port().DevicePath();
+         header.baud = m_engine.Baud();
+         return header;
+       },
+       [this](const drive::HeldValues& shown) { return report::DriveStateOf(m_panel->Model(), shown); },
+       [&monitor] { return report::RunsOf(monitor.Runs()); }});
+}
+
+void CMainFrame::OnMakeReport() { m_sheet->ParameterPage().MakeReport(); }
 
 void CMainFrame::UpdateTitle() { setWindowTitle(ComposeWindowTitle(m_options.programFolder)); }
 

@@ -33,6 +33,7 @@ class CMainFrame : public QMainWindow, public MessageWindow {
  public:
   enum CommandId : int {
     ID_FILE_OPEN_TEXT = 32897,
+    ID_MAKE_REPORT = 32901,
     ID_APP_EXIT = 57665,
     ID_SERIAL_SETTINGS = 32850,
     ID_APP_ABOUT = 57664,
@@ -83,6 +84,8 @@ class CMainFrame : public QMainWindow, public MessageWindow {
 
  public slots:
   void OnOpenTextFile();
+  // "生成报告…": the parameter page's report.
+  void OnMakeReport();
   void OnSerialSettings();
   void OnAbout();
   void OnHelp();
@@ -102,6 +105,8 @@ class CMainFrame : public QMainWindow, public MessageWindow {
   void BuildStatusBar();
   void BuildClient();
   void WirePanel();
+  // What a report takes from the frame, the status strip and the step tests.
+  void WireReport();
   void UpdateTitle();
   void StopLink();
   // Ends a tuning and waits until the drive has its earlier gains back (or

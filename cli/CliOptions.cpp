@@ -46,6 +46,7 @@ constexpr CommandRule kCommands[] = {
     {"read", CliCommand::Read, TakeNothing},       {"backup", CliCommand::Backup, TakeOneFile},
     {"restore", CliCommand::Restore, TakeOneFile}, {"verify", CliCommand::Verify, TakeOneFile},
     {"send", CliCommand::Send, TakeTexts},         {"tune", CliCommand::Tune, TakeLoop},
+    {"report", CliCommand::Report, TakeOneFile},
 };
 
 // ---- The flags: a new flag is a row of kFlags; one that only some
@@ -102,6 +103,11 @@ QString AddPort(CliOptions& o, const std::optional<QString>& path) {
   return {};
 }
 
+QString SetAgainst(CliOptions& o, const std::optional<QString>& scheme) {
+  o.against = *scheme;
+  return {};
+}
+
 QString SetSimulate(CliOptions& o, const std::optional<QString>& count) {
   o.simulate = count ? SimulateCount(*count) : 1;
   return {};
@@ -145,6 +151,8 @@ constexpr FlagRule kFlags[] = {
     {"--overshoot", nullptr, FlagValue::Required, SetOvershoot, Only(CliCommand::Tune)},
     {"--repeat", nullptr, FlagValue::Required, SetRepeat, Only(CliCommand::Tune)},
     {"--apply", nullptr, FlagValue::None, Switch<&CliOptions::apply>, Only(CliCommand::Tune)},
+    {"--against", nullptr, FlagValue::Required, SetAgainst, Only(CliCommand::Report)},
+    {"--report", nullptr, FlagValue::None, Switch<&CliOptions::againstReport>, Only(CliCommand::Verify)},
     {"--help", "-h", FlagValue::None, Switch<&CliOptions::showHelp>, kEveryCommand},
     {"--version", nullptr, FlagValue::None, Switch<&CliOptions::showVersion>, kEveryCommand},
 };
@@ -302,6 +310,9 @@ QString CliOptions::HelpText() {
       "                       --eeprom 写入后再保存至驱动器的EEPROM，\n"
       "                       --change-baud 同时发送文件中的RS232和CAN波特率\n"
       "  verify 文件          读取参数并与参数方案文件比较\n"
+      "  verify --report 报告.json\n"
+      "                       读取参数并与调试报告比较，核对报告的指纹\n"
+      "                       （被改动过的报告退出状态为 2）\n"
       "  send 文本...         把每段文本作为命令发送，并显示回复\n"
       "  tune speed|position --step N [--overshoot P] [--repeat N] [--apply [--eeprom]]\n"
       "                       自动整定速度环或位置环的两个增益：以阶跃试验搜索，\n"
@@ -309,6 +320,9 @@ QString CliOptions::HelpText() {
       "                       时间最短；--step 为速度阶跃（RPM）或相对移动（脉冲），\n"
       "                       --repeat 为每次阶跃的重复次数。结束时驱动器恢复原增益；\n"
       "                       --apply 写入最佳增益并读回校验，--eeprom 再保存至EEPROM\n"
+      "  report 文件.pdf [--against 方案]\n"
+      "                       读取参数和状态，生成调试报告：PDF 和旁边同名的 JSON；\n"
+      "                       --against 把参数方案文件的值并列于旁并标出不同之处\n"
       "\n"
       "选项：\n"
       "  --port 路径          接有一台驱动器的串口设备；多台驱动器时重复给出，\n"
@@ -321,7 +335,7 @@ QString CliOptions::HelpText() {
       "  --version            显示程序版本\n"
       "\n"
       "多个端口时，文件为每台驱动器各指定一个文件：{n} 代表端口在命令行上的序号\n"
-      "（1、2……），{port} 代表设备名（如 ttyUSB0）。backup 必须使用其中之一；\n"
+      "（1、2……），{port} 代表设备名（如 ttyUSB0）。backup 和 report 必须使用其中之一；\n"
       "restore 和 verify 可以让所有驱动器共用一个文件。\n"
       "\n"
       "退出状态：0 成功；1 校验发现不同，或有命令未被确认，或整定未达到目标；2 用法错误或文件不可用\n"

@@ -7,7 +7,7 @@
 
 namespace zembra::cli {
 
-enum class CliCommand { None, Read, Backup, Restore, Verify, Send, Tune };
+enum class CliCommand { None, Read, Backup, Restore, Verify, Send, Tune, Report };
 
 struct CliOptions {
   static constexpr int kMaxSimulated = 16;
@@ -18,7 +18,7 @@ struct CliOptions {
   bool json = false;
   bool quiet = false;
   CliCommand command = CliCommand::None;
-  QString file;             // backup, restore, verify
+  QString file;             // backup, restore, verify, report
   QStringList texts;        // send
   bool eeprom = false;      // restore --eeprom, tune --apply --eeprom
   bool changeBaud = false;  // restore --change-baud
@@ -32,6 +32,8 @@ struct CliOptions {
   std::optional<double> overshoot;
   int repeat = 1;
   bool apply = false;
+  QString against;          // report --against SCHEME
+  bool againstReport = false;  // verify --report: FILE is a report's JSON
   bool showHelp = false;
   bool showVersion = false;
   QString error;            // non-empty: a usage error, in words
@@ -41,7 +43,9 @@ struct CliOptions {
   static QString HelpText();
   static QString CommandName(CliCommand command);
   // Commands whose FILE names one file per port when several ports run.
-  static bool WritesFilePerPort(CliCommand command) { return command == CliCommand::Backup; }
+  static bool WritesFilePerPort(CliCommand command) {
+    return command == CliCommand::Backup || command == CliCommand::Report;
+  }
 };
 
 }  // namespace zembra::cli

@@ -5,6 +5,7 @@
 
 #include "cli/TextReport.h"
 #include "drive/ParameterTable.h"
+#include "report/ReportFiles.h"
 #include "platform/Gbk.h"
 #include "tuning/ExperimentScore.h"
 
@@ -133,6 +134,14 @@ QJsonObject Tuning(const PortReport& report) {
           {QStringLiteral("eeprom"), report.eeprom ? QJsonValue(EepromName(report.eeprom->outcome)) : QJsonValue()}};
 }
 
+// verify --report: both fingerprints and the report's drive.
+QJsonObject ReportCheck(const PortReport& report) {
+  return {{QStringLiteral("fingerprint"), U(report.expectedFingerprint)},
+          {QStringLiteral("driveFingerprint"), U(report.fingerprint)},
+          {QStringLiteral("model"), report.expectedModel},
+          {QStringLiteral("firmware"), report.expectedFirmware}};
+}
+
 }  // namespace
 
 QJsonObject JsonReport::Document(CliCommand command, const std::vector<PortReport>& reports, ExitStatus status) {
@@ -187,8 +196,15 @@ QJsonObject JsonReport::Port(CliCommand command, const PortReport& report) {
                                        {QStringLiteral("drive"), U(d.driveValue)}});
       port.insert(QStringLiteral("differences"), differences);
       port.insert(QStringLiteral("unverified"), Strings(report.unverified));
+      if (!report.expectedFingerprint.empty()) port.insert(QStringLiteral("report"), ReportCheck(report));
       break;
     }
+    case CliCommand::Report:
+      port.insert(QStringLiteral("saved"), report.fileWritten);
+      if (!report.fileWritten) break;
+      port.insert(QStringLiteral("json"), report::ReportFiles::JsonPathFor(report.file));
+      port.insert(QStringLiteral("fingerprint"), U(report.fingerprint));
+      break;
     case CliCommand::Restore:
       port.insert(QStringLiteral("commands"), report.commandCount);
       port.insert(QStringLiteral("sent"), Strings(report.sent));

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "cli/CliOptions.h"
 #include "cli/RestoreTask.h"
 #include "drive/ParameterSet.h"
 #include "tuning/AutoTuner.h"
+#include "report/ReportJson.h"
 
 namespace zembra::cli {
 
@@ -27,8 +30,13 @@ struct PortPlan {
   CliCommand command = CliCommand::None;
   QString file;
   // read: a fresh page; backup: a fresh page or the existing file's
-  // values; verify: the file's values.
+  // values; verify: the file's values (a report's, with --report).
   drive::ParameterSet start;
+  // report --against: the scheme shown beside the drive's values.
+  QString referenceFile;
+  std::optional<drive::ParameterSet> reference;
+  // verify --report: the report the drive is checked against.
+  std::optional<report::CheckedReport> expected;
   RestorePlan restore;
   std::vector<std::string> sendCommands;  // each with its "\r"
   TunePlan tune;

@@ -12,6 +12,7 @@
 #include "drive/WriteVerification.h"
 #include "link/LinkRequester.h"
 #include "tuning/TuningResult.h"
+#include "statuspanel/StatusPanelModel.h"
 
 namespace zembra::cli {
 
@@ -33,9 +34,18 @@ struct PortReport {
   std::string version;  // UTF-8
   std::string model;    // UTF-8; empty when "GDTY" went unanswered
 
-  std::optional<ParameterReadout> readout;  // read, backup, verify
-  QString file;                             // backup, restore, verify
-  bool fileWritten = false;                 // backup
+  std::optional<ParameterReadout> readout;  // read, backup, verify, report
+  QString file;                             // backup, restore, verify, report
+  bool fileWritten = false;                 // backup; report: the PDF and the JSON beside it
+
+  // report: the drive's status as the status strip would show it
+  std::optional<StatusPanelModel> strip;
+  // report: the parameters' fingerprint; verify --report: the drive's
+  std::string fingerprint;
+  // verify --report: the report's fingerprint, model and firmware
+  std::string expectedFingerprint;
+  QString expectedModel;
+  QString expectedFirmware;
   std::vector<SchemeDifference> differences;
   std::vector<std::string> unverified;
 

@@ -4,6 +4,7 @@
 
 #include "drive/EepromSave.h"
 #include "drive/ParameterTable.h"
+#include "report/ReportFiles.h"
 #include "platform/Gbk.h"
 #include "tuning/ExperimentScore.h"
 
@@ -91,7 +92,13 @@ void TextReport::WriteBlock(CliCommand command, const PortReport& report, std::o
       for (const SchemeDifference& d : report.differences)
         Line(out, QStringLiteral("%1\t%2\t%3").arg(U(d.key), U(d.fileValue), U(d.driveValue)));
       if (!report.unverified.empty()) Line(out, QStringLiteral("未能核对：%1").arg(Joined(report.unverified)));
+      if (!report.expectedFingerprint.empty()) WriteFingerprints(report, out);
       if (report.status == ExitStatus::Success) Line(out, QStringLiteral("与 %1 一致").arg(report.file));
+      break;
+    case CliCommand::Report:
+      if (!report.fileWritten) break;
+      Line(out, QStringLiteral("报告已生成：%1、%2").arg(report.file, report::ReportFiles::JsonPathFor(report.file)));
+      Line(out, QStringLiteral("指纹\t%1").arg(U(report.fingerprint)));
       break;
     case CliCommand::Restore:
       if (report.sent.empty()) break;
@@ -152,6 +159,18 @@ void TextReport::WriteTuningEnd(const PortReport& report, std::ostream& out) {
   else if (r.restored)
     Line(out, QStringLiteral("驱动器保留整定前的增益"));
   if (report.eeprom) Line(out, U(drive::DescribeEepromResult(*report.eeprom)));
+}
+
+void TextReport::WriteFingerprints(const PortReport& report, std::ostream& out) {
+  Line(out, QStringLiteral("报告指纹\t%1").arg(U(report.expectedFingerprint)));
+  Line(out, QStringLiteral("驱动器指纹\t%1").arg(U(report.fingerprint)));
+  // Another drive of the same values is still as handed over, but whoever
+  // checks should know it is another drive.
+  const QString model = U(report.model);
+  const QString firmware = U(report.version);
+  if (report.expectedModel != model || report.expectedFirmware != firmware)
+    Line(out, QStringLiteral("注意：报告中的驱动器为 %1 %2，此驱动器为 %3 %4")
+                  .arg(report.expectedModel, report.expectedFirmware, model, firmware));
 }
 
 void TextReport::WriteReadout(const PortReport& report, std::ostream& out) {

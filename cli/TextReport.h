@@ -24,6 +24,9 @@ class TextReport {
   static void WriteReadout(const PortReport& report, std::ostream& out);
   static void WriteTuning(const PortReport& report, std::ostream& out);
   static void WriteTuningEnd(const PortReport& report, std::ostream& out);
+  // verify --report: both fingerprints, and a note when the drive is
+  // another than the report's.
+  static void WriteFingerprints(const PortReport& report, std::ostream& out);
 };
 
 }  // namespace zembra::cli

@@ -185,7 +185,11 @@ QString StepResponse::ReasonText(StepFigureReason reason) {
 
 QString StepResponse::Text(const StepFigure& figure, int decimals, const QString& unit) {
   if (!figure.value) return ReasonText(figure.reason);
-  return QString::number(*figure.value, 'f', decimals) + unit;
+  QString text = QString::number(*figure.value, 'f', decimals);
+  // A small negative error rounds to "-0.0": a sign on nothing reads as a
+  // fault that is not there.
+  if (text.startsWith(u'-') && text.count(u'0') + text.count(u'.') == text.size() - 1) text.remove(0, 1);
+  return text + unit;
 }
 
 }  // namespace zembra

@@ -758,7 +758,7 @@ TEST_F(ParameterPageOverPty, HintsNamesAndIdsAreWhereScreenReadersAndDriversLook
     // A list keeps its own name, its current text; the others carry one.
     EXPECT_EQ(w->accessibleName().isEmpty(), qobject_cast<QComboBox*>(w) != nullptr) << w->objectName().toStdString();
   }
-  EXPECT_EQ(controls, 68);  // 55 for the fields, 13 buttons and checks
+  EXPECT_EQ(controls, 69);  // 55 for the fields, 14 buttons and checks
   for (int id : {1036, 1156, 1157, 1244}) {
     bool labelled = false;
     for (QLabel* label : page->findChildren<QLabel*>()) labelled = labelled || label->buddy() == Control(id);
@@ -1084,7 +1084,11 @@ TEST_F(ParameterPageOverPty, WhatTheControlsShowIsWhatAWriteSendsAndASaveKeeps) 
       return;
     }
     ++writes;
-    EXPECT_EQ(CommandsFrom(before), Texts(drive::EncodeWrite(*shown, false))) << Result().toStdString();
+    // A write does not wait for the drive's answers: the page may be done
+    // while the drive, slowed by a busy machine, still reads the last commands.
+    const std::vector<std::string> expected = Texts(drive::EncodeWrite(*shown, false));
+    drive.WaitForCommandCount(before + expected.size(), 5s);
+    EXPECT_EQ(CommandsFrom(before), expected) << Result().toStdString();
     // What was written now shows as the drive's: a text typed back is the same value.
     for (Field f : edits) earlier[f].push_back(Text(drive::ParameterTable::Info(f).controls[0]));
   };
