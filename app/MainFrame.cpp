@@ -5,11 +5,13 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -169,6 +171,21 @@ void CMainFrame::BuildClient() {
   });
   monitor.SetParameterBusySource(
       [&params] { return params.RunningOperation() != ParameterOperations::Kind::None; });
+  // A tuning writes gains between its runs: the parameter page waits for it.
+  params.SetOutsideOperationSource(
+      [&monitor] { return monitor.TuningBusy() ? QStringLiteral("正在自动整定") : QString(); });
+  // What a tuning left on the drive, shown where the gains are edited.
+  monitor.SetTuningSinks(
+      [&params](const std::vector<tuning::GainValue>& values) {
+        std::vector<std::pair<drive::Field, int>> written;
+        for (const tuning::GainValue& v : values) written.emplace_back(v.field, v.value);
+        params.ShowWrittenElsewhere(written);
+      },
+      [&params](const std::vector<tuning::UncertainGain>& gains) {
+        std::vector<drive::Field> fields;
+        for (const tuning::UncertainGain& g : gains) fields.push_back(g.field);
+        params.ShowUnknownOnDrive(fields);
+      });
 }
 
 void CMainFrame::WirePanel() {
@@ -263,8 +280,26 @@ void CMainFrame::OnHelp() {
   m_openUrl(QUrl::fromLocalFile(QDir(m_options.programFolder).filePath(QString::fromUtf8(kManualFile))));
 }
 
+void CMainFrame::FinishTuning() {
+  CMonitor& monitor = m_sheet->MonitorPage();
+  if (!monitor.TuningBusy()) return;
+  monitor.Tuning()->Abort(tuning::TuningEnd::WindowClosed);
+  // The restore needs the link's replies, which come through the event
+  // loop; closing and a termination signal both pass here before the
+  // main loop ends.
+  const auto until = std::chrono::steady_clock::now() + kTuningRestoreLimit;
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (!monitor.TuningBusy() || std::chrono::steady_clock::now() >= until) loop.quit();
+  });
+  check.start(5);
+  loop.exec();
+}
+
 void CMainFrame::StopLink() {
   if (m_linkStopped) return;
+  FinishTuning();
   m_linkStopped = true;
   // The pages are children and outlive the engine they talk over; a read
   // or write still running must not go on over a closing link.

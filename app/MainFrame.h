@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QUrl>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -90,6 +91,12 @@ class CMainFrame : public QMainWindow, public MessageWindow {
   void OnHelp();
   void OnManualSend();
 
+ public:
+  // The longest the window waits on closing for a tuning to give the drive
+  // its earlier gains back: a write in flight and the restoring writes,
+  // each bounded by the link's reply time-out.
+  static constexpr std::chrono::milliseconds kTuningRestoreLimit{3000};
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -102,6 +109,9 @@ class CMainFrame : public QMainWindow, public MessageWindow {
   void WireReport();
   void UpdateTitle();
   void StopLink();
+  // Ends a tuning and waits until the drive has its earlier gains back (or
+  // kTuningRestoreLimit has passed), before the link goes.
+  void FinishTuning();
 
   // Started when the dialog bar exists, removed before the window goes.
   WindowSkin m_skin{SkinSettings::Default()};

@@ -71,6 +71,23 @@ std::optional<QString> PlanRestore(const CliOptions& options, PortPlan& plan, QS
   return std::nullopt;
 }
 
+// The tuning's setup: the step's recording and pre-step share as the step
+// test's defaults have them; the setup's own faults are refused here,
+// before anything is sent.
+std::optional<QString> PlanTune(const CliOptions& options, PortPlan& plan) {
+  TunePlan& tune = plan.tune;
+  tune.setup.loop = options.tunePosition ? drive::Loop::Position : drive::Loop::Speed;
+  tune.setup.maxOvershootPercent =
+      options.overshoot.value_or(tuning::AutoTuner::AimChoices(tune.setup.loop).front());
+  tune.setup.step.kind = tuning::AutoTuner::KindOf(tune.setup.loop);
+  tune.setup.step.size = options.step;
+  tune.setup.step.repetitions = static_cast<std::uint32_t>(options.repeat);
+  tune.apply = options.apply;
+  tune.eeprom = options.eeprom;
+  if (std::optional<QString> fault = StepTest::SetupFault(tune.setup.step)) return QStringLiteral("tune: %1").arg(*fault);
+  return std::nullopt;
+}
+
 // report: the files can be written, and the scheme beside the values
 // (when one is given) reads as the page would show it.
 std::optional<QString> PlanReport(const CliOptions& options, PortPlan& plan, QStringList& notices) {
@@ -110,6 +127,8 @@ std::optional<QString> PlanCommand(const CliOptions& options, const std::vector<
     case CliCommand::Send:
       plan.sendCommands = sendCommands;
       break;
+    case CliCommand::Tune:
+      return PlanTune(options, plan);
     case CliCommand::Read:
     case CliCommand::None:
       break;

@@ -8,6 +8,7 @@
 #include "cli/ReportTask.h"
 #include "cli/SchemeBackup.h"
 #include "cli/SendTask.h"
+#include "cli/TuneTask.h"
 #include "link/MSComm.h"
 #include "platform/Gbk.h"
 #include "platform/WindowMessages.h"
@@ -111,6 +112,9 @@ void PortJob::StartTask() {
       break;
     case CliCommand::Send:
       m_task = std::make_unique<SendTask>(m_engine, m_plan.sendCommands, m_report, progress);
+      break;
+    case CliCommand::Tune:
+      m_task = std::make_unique<TuneTask>(m_engine, m_plan.tune, m_report, progress);
       break;
     case CliCommand::Report:
       m_task = std::make_unique<ReportTask>(m_engine, m_plan.start, m_report, progress);

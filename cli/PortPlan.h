@@ -11,9 +11,17 @@
 #include "cli/CliOptions.h"
 #include "cli/RestoreTask.h"
 #include "drive/ParameterSet.h"
+#include "tuning/AutoTuner.h"
 #include "report/ReportJson.h"
 
 namespace zembra::cli {
+
+// tune: what to tune, and what becomes of the best gains at the end.
+struct TunePlan {
+  tuning::TuningSetup setup;
+  bool apply = false;   // written to the drive's RAM and read back
+  bool eeprom = false;  // then stored in its EEPROM ("ESA")
+};
 
 struct PortPlan {
   int index = 0;  // 1-based place on the command line
@@ -31,6 +39,7 @@ struct PortPlan {
   std::optional<report::CheckedReport> expected;
   RestorePlan restore;
   std::vector<std::string> sendCommands;  // each with its "\r"
+  TunePlan tune;
 };
 
 }  // namespace zembra::cli

@@ -11,6 +11,7 @@
 #include "drive/ParameterReadout.h"
 #include "drive/WriteVerification.h"
 #include "link/LinkRequester.h"
+#include "tuning/TuningResult.h"
 #include "statuspanel/StatusPanelModel.h"
 
 namespace zembra::cli {
@@ -59,6 +60,11 @@ struct PortReport {
 
   // send
   std::vector<Exchange> exchanges;
+
+  // tune
+  std::optional<tuning::TuningResult> tuning;
+  bool applied = false;               // the best gains were written and accepted
+  std::optional<bool> appliedVerified;  // read back equal to what was written
 
   void Fail(ExitStatus worse, QString why) {
     status = Worse(status, worse);

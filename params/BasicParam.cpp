@@ -252,6 +252,10 @@ bool CBasicParam::MayStart(bool needsConnection) {
     Refuse(StartResult::Busy);
     return false;
   }
+  if (const QString outside = m_outsideOperation ? m_outsideOperation() : QString(); !outside.isEmpty()) {
+    Tell(outside);
+    return false;
+  }
   return m_ops != nullptr;
 }
 
@@ -388,6 +392,22 @@ void CBasicParam::ShowWritten(const drive::WriteOutcome& outcome) {
   for (Field field : outcome.written)
     if (!m_editedDuringWrite.count(field)) m_markers.Written(field);
   if (outcome.anySent) m_markers.WriteSent();
+  if (m_form) m_form->ShowAllMarks(m_markers);
+}
+
+void CBasicParam::ShowWrittenElsewhere(const std::vector<std::pair<drive::Field, int>>& values) {
+  for (const auto& [field, value] : values) {
+    m_held.SetFromDrive(field, value, std::nullopt);
+    m_markers.Written(field);
+    if (m_form) m_form->ShowField(field, m_held);
+  }
+  m_markers.WriteSent();
+  if (m_form) m_form->ShowAllMarks(m_markers);
+  RefreshEepromNote();
+}
+
+void CBasicParam::ShowUnknownOnDrive(const std::vector<drive::Field>& fields) {
+  for (drive::Field field : fields) m_markers.ReadFailed(field);
   if (m_form) m_form->ShowAllMarks(m_markers);
 }
 

@@ -62,6 +62,19 @@ class CBasicParam : public CPropertyViewPage {
   void SetConsoleSink(std::function<void(std::string_view gbk)> sink) { m_console = std::move(sink); }
   // The drive model shown in the status strip, proposed as a scheme's name.
   void SetModelNameSource(std::function<QString()> source) { m_modelName = std::move(source); }
+  // What another page runs that counts as a parameter operation (an
+  // auto-tuning writing gains), in words; empty while nothing does. While
+  // it runs the page neither reads, writes, saves nor resets.
+  void SetOutsideOperationSource(std::function<QString()> source) { m_outsideOperation = std::move(source); }
+
+  // Values another page wrote to the drive's RAM and read back (an
+  // auto-tuning's best gains): held and shown as the drive's, and the
+  // page says the drive's parameters are not in EEPROM.
+  void ShowWrittenElsewhere(const std::vector<std::pair<drive::Field, int>>& values);
+  // Fields another page may have left holding something else (a tuning
+  // that could not restore them): shown as not read from the drive.
+  void ShowUnknownOnDrive(const std::vector<drive::Field>& fields);
+
   // What a report takes from outside the page: header, drive, step tests.
   void SetReportSources(ReportSources sources) { m_reportSources = std::move(sources); }
 
@@ -162,6 +175,7 @@ class CBasicParam : public CPropertyViewPage {
   FieldMarkers m_markers;
   CParameterForm* m_form = nullptr;
   std::unique_ptr<ParameterOperations> m_ops;
+  std::function<QString()> m_outsideOperation;
   std::function<void(const QString&)> m_statusText;
   std::function<void(std::string_view)> m_console;
   std::function<QString()> m_modelName;

@@ -46,7 +46,7 @@ std::optional<QString> StepController::Start(const StepTestSetup& setup, const S
   m_pollTimes.clear();
   m_pollPeriodMs.reset();
   // A single step goes out as it always did; repeated ones on a quiet line.
-  m_test.SetRestAfterReturn(!LastRepetition());
+  m_test.SetRestAfterReturn(RestsAfterReturn());
   m_test.SetRestBeforeStep(setup.repetitions > 1);
   m_test.SetStepGate(setup.repetitions > 1 ? std::function<bool()>([this] { return StepGate(); }) : nullptr);
   Tell([](StepObserver& o) { o.OnStepStarted(); });
@@ -56,6 +56,8 @@ std::optional<QString> StepController::Start(const StepTestSetup& setup, const S
 bool StepController::LastRepetition() const {
   return m_repetition + 1 >= static_cast<int>(m_test.Setup().repetitions);
 }
+
+bool StepController::RestsAfterReturn() const { return !LastRepetition() || m_restAfterRun; }
 
 void StepController::OnSample(const StepSample& sample) {
   if (!m_test.Active()) return;
@@ -88,6 +90,12 @@ void StepController::Tick(std::uint32_t now) { Handle(m_test.Tick(now), now); }
 
 void StepController::Abort(StepEnd cause, bool stopMotor) {
   Handle(m_test.Abort(StepEndReason(cause), stopMotor, cause), 0);
+}
+
+bool StepController::KeepOnly(std::vector<StepRun> runs) {
+  if (!ClearRuns()) return false;
+  for (StepRun& run : runs) m_runs.Add(std::move(run));
+  return true;
 }
 
 bool StepController::ClearRuns() {
@@ -156,7 +164,8 @@ void StepController::Handle(StepEvent event, std::uint32_t now) {
         NextRepetition(now);
         return;
       }
-      m_recordings.push_back(Recorded());
+      // A repetition that rested after its return was kept when it returned.
+      if (!RestsAfterReturn()) m_recordings.push_back(Recorded());
       End();
       return;
     case StepEvent::Aborted:
@@ -168,7 +177,7 @@ void StepController::Handle(StepEvent event, std::uint32_t now) {
 void StepController::NextRepetition(std::uint32_t now) {
   ++m_repetition;
   m_stepSentAt.reset();
-  m_test.SetRestAfterReturn(!LastRepetition());
+  m_test.SetRestAfterReturn(RestsAfterReturn());
   m_test.Continue(now);
   Tell([this](StepObserver& o) { o.OnRepetitionStarted(m_repetition + 1); });
 }
