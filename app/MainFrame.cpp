@@ -5,11 +5,13 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -22,6 +24,8 @@
 #include "platform/ControlTags.h"
 #include "platform/Prompter.h"
 #include "platform/WindowMessages.h"
+#include "report/DriveState.h"
+#include "report/StepRunsAdapter.h"
 #include "statuspanel/StatusPanel.h"
 #include "tuning/StepGains.h"
 
@@ -61,6 +65,7 @@ CMainFrame::CMainFrame(LinkState& link, Profile& profile, Options options, QWidg
   BuildClient();
   BuildMenu();
   WirePanel();
+  WireReport();
   UpdateTitle();
 }
 
@@ -81,6 +86,7 @@ void CMainFrame::BuildMenu() {
   };
   QMenu* file = bar->addMenu(QStringLiteral("文件"));
   add(file, QStringLiteral("打开文件"), ID_FILE_OPEN_TEXT, &CMainFrame::OnOpenTextFile);
+  add(file, QStringLiteral("生成报告…"), ID_MAKE_REPORT, &CMainFrame::OnMakeReport);
   file->addSeparator();
   QAction* exit = file->addAction(QStringLiteral("退出(&X)"));
   exit->setObjectName(ControlIdName(ID_APP_EXIT));
@@ -165,6 +171,21 @@ void CMainFrame::BuildClient() {
   });
   monitor.SetParameterBusySource(
       [&params] { return params.RunningOperation() != ParameterOperations::Kind::None; });
+  // A tuning writes gains between its runs: the parameter page waits for it.
+  params.SetOutsideOperationSource(
+      [&monitor] { return monitor.TuningBusy() ? QStringLiteral("正在自动整定") : QString(); });
+  // What a tuning left on the drive, shown where the gains are edited.
+  monitor.SetTuningSinks(
+      [&params](const std::vector<tuning::GainValue>& values) {
+        std::vector<std::pair<drive::Field, int>> written;
+        for (const tuning::GainValue& v : values) written.emplace_back(v.field, v.value);
+        params.ShowWrittenElsewhere(written);
+      },
+      [&params](const std::vector<tuning::UncertainGain>& gains) {
+        std::vector<drive::Field> fields;
+        for (const tuning::UncertainGain& g : gains) fields.push_back(g.field);
+        params.ShowUnknownOnDrive(fields);
+      });
 }
 
 void CMainFrame::WirePanel() {
@@ -177,6 +198,23 @@ void CMainFrame::WirePanel() {
   connect(m_panel, &CStatusPanel::enableToggled, this, [this](bool) { m_quick->ToggleEnable(); });
   connect(m_panel, &CStatusPanel::sendClicked, this, &CMainFrame::OnManualSend);
 }
+
+void CMainFrame::WireReport() {
+  CMonitor& monitor = m_sheet->MonitorPage();
+  m_sheet->ParameterPage().SetReportSources(
+      {[this] {
+         report::ReportHeader header;
+         header.created = QDateTime::currentDateTime();
+         header.programVersion = QStringLiteral(ZEMBRA_VERSION_TEXT);
+         if (m_engine.Port().PortOpen()) header.port = m_engine.Port().DevicePath();
+         header.baud = m_engine.Baud();
+         return header;
+       },
+       [this](const drive::HeldValues& shown) { return report::DriveStateOf(m_panel->Model(), shown); },
+       [&monitor] { return report::RunsOf(monitor.Runs()); }});
+}
+
+void CMainFrame::OnMakeReport() { m_sheet->ParameterPage().MakeReport(); }
 
 void CMainFrame::UpdateTitle() { setWindowTitle(ComposeWindowTitle(m_options.programFolder)); }
 
@@ -242,8 +280,26 @@ void CMainFrame::OnHelp() {
   m_openUrl(QUrl::fromLocalFile(QDir(m_options.programFolder).filePath(QString::fromUtf8(kManualFile))));
 }
 
+void CMainFrame::FinishTuning() {
+  CMonitor& monitor = m_sheet->MonitorPage();
+  if (!monitor.TuningBusy()) return;
+  monitor.Tuning()->Abort(tuning::TuningEnd::WindowClosed);
+  // The restore needs the link's replies, which come through the event
+  // loop; closing and a termination signal both pass here before the
+  // main loop ends.
+  const auto until = std::chrono::steady_clock::now() + kTuningRestoreLimit;
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (!monitor.TuningBusy() || std::chrono::steady_clock::now() >= until) loop.quit();
+  });
+  check.start(5);
+  loop.exec();
+}
+
 void CMainFrame::StopLink() {
   if (m_linkStopped) return;
+  FinishTuning();
   m_linkStopped = true;
   // The pages are children and outlive the engine they talk over; a read
   // or write still running must not go on over a closing link.

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QUrl>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,7 @@ class CMainFrame : public QMainWindow, public MessageWindow {
  public:
   enum CommandId : int {
     ID_FILE_OPEN_TEXT = 32897,
+    ID_MAKE_REPORT = 32901,
     ID_APP_EXIT = 57665,
     ID_SERIAL_SETTINGS = 32850,
     ID_APP_ABOUT = 57664,
@@ -82,10 +84,18 @@ class CMainFrame : public QMainWindow, public MessageWindow {
 
  public slots:
   void OnOpenTextFile();
+  // "生成报告…": the parameter page's report.
+  void OnMakeReport();
   void OnSerialSettings();
   void OnAbout();
   void OnHelp();
   void OnManualSend();
+
+ public:
+  // The longest the window waits on closing for a tuning to give the drive
+  // its earlier gains back: a write in flight and the restoring writes,
+  // each bounded by the link's reply time-out.
+  static constexpr std::chrono::milliseconds kTuningRestoreLimit{3000};
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -95,8 +105,13 @@ class CMainFrame : public QMainWindow, public MessageWindow {
   void BuildStatusBar();
   void BuildClient();
   void WirePanel();
+  // What a report takes from the frame, the status strip and the step tests.
+  void WireReport();
   void UpdateTitle();
   void StopLink();
+  // Ends a tuning and waits until the drive has its earlier gains back (or
+  // kTuningRestoreLimit has passed), before the link goes.
+  void FinishTuning();
 
   // Started when the dialog bar exists, removed before the window goes.
   WindowSkin m_skin{SkinSettings::Default()};

@@ -4,6 +4,7 @@
 // or reference measured in the same run, their ratio, the goal, and
 // whether it is met.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace zembra::bench {
@@ -14,12 +15,13 @@ struct Row {
   std::string floor;  // "—" when the figure has none
   std::string ratio;  // "—" likewise
   std::string goal;
-  bool met = false;
+  // Nothing for a row that shows where things stand without a goal.
+  std::optional<bool> met = false;
 };
 
 inline void Print(const Row& row) {
   std::printf("ROW\t%s\t%s\t%s\t%s\t%s\t%s\n", row.figure.c_str(), row.measured.c_str(), row.floor.c_str(),
-              row.ratio.c_str(), row.goal.c_str(), row.met ? "yes" : "NO");
+              row.ratio.c_str(), row.goal.c_str(), !row.met ? "—" : *row.met ? "yes" : "NO");
   std::fflush(stdout);
 }
 

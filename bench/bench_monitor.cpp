@@ -3,8 +3,10 @@
 // benchmark makes), one sample from its message to
 // the updated window, and the poll rate the page keeps for a minute
 // against a drive on a 9600 baud wire, and fast sampling's rate beside the
-// line's ceiling at 9600 and 19200 baud.
+// line's ceiling at 9600 and 19200 baud, and repeated steps held against
+// the virtual drive's trace of its motor.
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <atomic>
@@ -25,7 +27,11 @@
 #include "platform/Profile.h"
 #include "platform/Tick.h"
 #include "platform/WindowMessages.h"
+#include "drive/ParameterTable.h"
+#include "sim/TraceAt.h"
 #include "sim/VirtualDrive.h"
+#include "tuning/StepTruth.h"
+#include "tuning/panel/StepTestControls.h"
 
 namespace zembra::bench {
 namespace {
@@ -115,7 +121,7 @@ class PaintWatch : public QObject {
 constexpr std::chrono::microseconds kTurnaround{1000};
 
 struct RunningProgram {
-  explicit RunningProgram(int baud = 9600) : drive(Options(baud, wireBytesOut)) {
+  explicit RunningProgram(int baud = 9600, sim::Plant plant = {}) : drive(Options(baud, plant, wireBytesOut)) {
     Profile::UseFolderForTests(folder.path());
     std::string error;
     drive.Start(&error);
@@ -137,11 +143,13 @@ struct RunningProgram {
     frame.reset();
     drive.Stop();
   }
-  static sim::VirtualDrive::Options Options(int baud, std::atomic<std::size_t>& bytesOut) {
+  static sim::VirtualDrive::Options Options(int baud, sim::Plant plant, std::atomic<std::size_t>& bytesOut) {
     sim::VirtualDrive::Options options;
     options.wireTiming = true;
     options.baud = baud;
     options.turnaround = kTurnaround;
+    options.plant = plant;
+    options.keepTrace = true;
     // The drive's log shows each reply escaped: one byte per character or
     // escape ("\\r", "\\xHH").
     options.log = [&bytesOut](const std::string& line) {
@@ -259,6 +267,85 @@ void FastSampling(int baud, int seconds) {
   Print({what + ": GUI event latency p99", Fixed(p99, 1, " ms"), "—", "—", "< 50 ms", p99 < 50});
 }
 
+std::string Figure(const StepFigure& f, int decimals) { return f.value ? Fixed(*f.value, decimals) : "—"; }
+
+// How far a time figure lies from the trace's, as a ratio.
+std::string Ratio(const StepFigure& run, const StepFigure& trace) {
+  return run.value && trace.value && *trace.value != 0 ? Fixed(*run.value / *trace.value, 3) : "—";
+}
+
+// A 500 rpm step with 加速度 at its maximum, `repetitions` times, in the
+// running program against a drive on a line of `baud` carrying `inertia`:
+// the merged curve against the trace's measured speed at the instants the
+// program dated, each from the moment the drive acted on its step.
+void StepAgainstTrace(int baud, double inertia, int recordMs, int repetitions) {
+  RunningProgram program(baud, sim::Plant{.inertia = inertia});
+  const int steepest = static_cast<int>(drive::ParameterTable::Info(drive::Field::Acceleration).range->max);
+  program.drive.WithModel([steepest](sim::DriveModel& m) {
+    m.Motor().SetEnabled(true);
+    m.SetParameter(sim::DriveParameter::Acceleration, steepest);
+  });
+  CMonitor& page = program.frame->SheetView().MonitorPage();
+  const auto edit = [&page](int id, int value) {
+    if (auto* e = page.findChild<QLineEdit*>(QStringLiteral("idc_%1").arg(id))) e->setText(QString::number(value));
+  };
+  edit(StepTestControls::IDC_STEP_SIZE, 500);
+  edit(StepTestControls::IDC_STEP_RECORD, recordMs);
+  edit(StepTestControls::IDC_STEP_PRE_SHARE, 20);
+  edit(StepTestControls::IDC_STEP_REPEAT, repetitions);
+  const std::string what = "Step 500 rpm ×" + std::to_string(repetitions) + ", inertia ×" + Fixed(inertia, inertia < 1 ? 1 : 0) +
+                           ", " + std::to_string(baud) + " baud";
+  auto* start = page.findChild<QAbstractButton*>(QStringLiteral("idc_%1").arg(StepTestControls::IDC_STEP_START));
+  if (start) start->click();
+  const auto by = Clock::now() + std::chrono::seconds(120);
+  while (page.Step().Active() && Clock::now() < by) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  if (page.Step().Phase() != StepPhase::Done || page.Runs().Empty()) {
+    Print({what, "did not finish", "—", "—", "", false});
+    return;
+  }
+  const StepRun& run = page.Runs().Runs().back();
+  std::vector<double> steps;
+  const std::vector<std::string> commands = program.drive.ReceivedCommands();
+  const std::vector<double> moments = program.drive.CommandMoments();
+  for (std::size_t i = 0; i < commands.size(); ++i)
+    if (commands[i] == "V500") steps.push_back(moments[i]);
+  const std::vector<sim::TraceRow> trace = program.drive.Trace();
+  const StepTruth truth = StepTruthCheck::Compare(run, [&](int r, double t) -> std::optional<double> {
+    if (static_cast<std::size_t>(r) >= steps.size()) return std::nullopt;
+    const std::optional<sim::TraceRow> row = sim::TraceAt(trace, steps[static_cast<std::size_t>(r)] + t);
+    return row ? std::optional(row->measuredRpm) : std::nullopt;
+  });
+  const double poll = run.pollPeriodMs.value_or(0.0);
+  const double effective = run.effectivePeriodMs.value_or(0.0);
+  const StepFigures& f = run.figures;
+  const StepFigures& t = truth.record;
+  const bool met = effective <= poll / 6.0 && truth.rmsDistance <= 0.02 * 500 &&
+                   StepTruthCheck::TimesAgree(f.riseTimeMs, t.riseTimeMs) &&
+                   StepTruthCheck::OvershootsAgree(f.overshootPercent, t.overshootPercent) &&
+                   StepTruthCheck::SettlingAgrees(f.settlingTimeMs, truth);
+  Print({what,
+         "sample period " + Fixed(effective, 2, " ms") + ", RMS " + Fixed(truth.rmsDistance, 1, " rpm") + ", rise " +
+             Figure(f.riseTimeMs, 1) + " ms, overshoot " + Figure(f.overshootPercent, 1) + " %, settling " +
+             Figure(f.settlingTimeMs, 1) + " ms",
+         "poll " + Fixed(poll, 2, " ms") + ", step 500 rpm; trace: rise " + Figure(t.riseTimeMs, 1) + " ms, overshoot " +
+             Figure(t.overshootPercent, 1) + " %, settling " + Figure(t.settlingTimeMs, 1) + " ms",
+         Fixed(poll > 0 ? effective / poll : 0.0, 3) + ", " + Fixed(truth.rmsDistance / 500, 3) + ", " +
+             Ratio(f.riseTimeMs, t.riseTimeMs) + ", " + Ratio(f.settlingTimeMs, t.settlingTimeMs),
+         repetitions > 1 ? "period ≤ 1/6 poll, RMS ≤ 0.02 step, rise and settling within 2 % or 1 ms, overshoot ±2 points"
+                         : "none: a single step as before",
+         repetitions > 1 ? std::optional(met) : std::nullopt});
+}
+
+void StepsAgainstTrace() {
+  struct Plant {
+    double inertia;
+    int recordMs;  // long enough to settle in the first four fifths after the step
+  };
+  for (int baud : {9600, 19200})
+    for (Plant p : {Plant{0.3, 200}, Plant{1, 500}, Plant{10, 1600}})
+      for (int repetitions : {8, 1}) StepAgainstTrace(baud, p.inertia, p.recordMs, repetitions);
+}
+
 }  // namespace
 }  // namespace zembra::bench
 
@@ -270,5 +357,6 @@ int main(int argc, char** argv) {
   zembra::bench::OneSampleAndPollRate(seconds);
   zembra::bench::FastSampling(9600, seconds);
   zembra::bench::FastSampling(19200, seconds);
+  zembra::bench::StepsAgainstTrace();
   return 0;
 }

@@ -119,6 +119,38 @@ void CliParallel(const std::string& cli) {
          Fixed(a, 0, " ms one drive"), Fixed(b / a, 3), "≤ 1.2 × one drive", b <= 1.2 * a});
 }
 
+// One zembra-cli tune of the speed loop on `drives` virtual drives; its
+// wall time in ms, or -1 when it failed or missed its aim.
+double CliTune(const std::string& cli, int drives) {
+  const auto start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const std::string count = std::to_string(drives);
+    ::execl(cli.c_str(), cli.c_str(), "--simulate", count.c_str(), "--quiet", "tune", "speed", "--step", "500",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return MsSince(start);
+}
+
+// A tuning runs for minutes: one run each, the time of one drive as the
+// reference for four in parallel.
+void CliTuneParallel(const std::string& cli) {
+  const double one = CliTune(cli, 1);
+  const double four = CliTune(cli, 4);
+  Print({"zembra-cli tune speed --step 500, one virtual drive at 9600 baud", one < 0 ? "a run failed" : Fixed(one / 1000.0, 1, " s"),
+         "—", "—", "≤ 120 s", one >= 0 && one <= 120000.0});
+  if (one < 0 || four < 0) {
+    Print({"zembra-cli tune of 4 virtual drives in parallel", "a run failed", "—", "—", "≤ 1.2 × one drive", false});
+    return;
+  }
+  Print({"zembra-cli tune of 4 virtual drives in parallel", Fixed(four / 1000.0, 1, " s"),
+         Fixed(one / 1000.0, 1, " s one drive"), Fixed(four / one, 3), "≤ 1.2 × one drive", four <= 1.2 * one});
+}
+
 long ResidentKb() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -185,6 +217,7 @@ int main(int argc, char** argv) {
   zembra::bench::StartUp(program.c_str());
   const std::string folder = program.substr(0, program.rfind('/') + 1);
   zembra::bench::CliParallel(folder + "zembra-cli");
+  zembra::bench::CliTuneParallel(folder + "zembra-cli");
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   zembra::bench::Flood(seconds);

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "tuning/StepTest.h"
+
 namespace zembra::cli {
 namespace {
 
@@ -27,6 +29,13 @@ QString TakeTexts(CliOptions& o, const QStringList& rest, const QString& word) {
   return rest.isEmpty() ? QStringLiteral("%1 至少需要一段命令文本").arg(word) : QString();
 }
 
+QString TakeLoop(CliOptions& o, const QStringList& rest, const QString& word) {
+  if (rest.size() != 1 || (rest.front() != QLatin1String("speed") && rest.front() != QLatin1String("position")))
+    return QStringLiteral("%1 需要 speed 或 position").arg(word);
+  o.tunePosition = rest.front() == QLatin1String("position");
+  return {};
+}
+
 struct CommandRule {
   const char* word;
   CliCommand command;
@@ -36,7 +45,8 @@ struct CommandRule {
 constexpr CommandRule kCommands[] = {
     {"read", CliCommand::Read, TakeNothing},       {"backup", CliCommand::Backup, TakeOneFile},
     {"restore", CliCommand::Restore, TakeOneFile}, {"verify", CliCommand::Verify, TakeOneFile},
-    {"send", CliCommand::Send, TakeTexts},
+    {"send", CliCommand::Send, TakeTexts},         {"tune", CliCommand::Tune, TakeLoop},
+    {"report", CliCommand::Report, TakeOneFile},
 };
 
 // ---- The flags: a new flag is a row of kFlags; one that only some
@@ -93,8 +103,39 @@ QString AddPort(CliOptions& o, const std::optional<QString>& path) {
   return {};
 }
 
+QString SetAgainst(CliOptions& o, const std::optional<QString>& scheme) {
+  o.against = *scheme;
+  return {};
+}
+
 QString SetSimulate(CliOptions& o, const std::optional<QString>& count) {
   o.simulate = count ? SimulateCount(*count) : 1;
+  return {};
+}
+
+// A whole number in [low, high] for `name`, or the words saying why not.
+QString TakeInt(const QString& text, int low, int high, const char* name, int& into) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (!ok || value < low || value > high)
+    return QStringLiteral("%1 须为 %2 到 %3 的整数").arg(QLatin1String(name)).arg(low).arg(high);
+  into = value;
+  return {};
+}
+
+QString SetStep(CliOptions& o, const std::optional<QString>& value) {
+  return TakeInt(*value, 1, CliOptions::kMaxStep, "--step", o.step);
+}
+
+QString SetRepeat(CliOptions& o, const std::optional<QString>& value) {
+  return TakeInt(*value, 1, static_cast<int>(StepTest::kMaxRepetitions), "--repeat", o.repeat);
+}
+
+QString SetOvershoot(CliOptions& o, const std::optional<QString>& value) {
+  bool ok = false;
+  const double percent = value->toDouble(&ok);
+  if (!ok || !(percent >= 0.0 && percent <= 100.0)) return QStringLiteral("--overshoot 须为 0 到 100 的百分数");
+  o.overshoot = percent;
   return {};
 }
 
@@ -103,9 +144,15 @@ constexpr FlagRule kFlags[] = {
     {"--simulate", nullptr, FlagValue::OptionalCount, SetSimulate, kEveryCommand},
     {"--json", nullptr, FlagValue::None, Switch<&CliOptions::json>, kEveryCommand},
     {"--quiet", "-q", FlagValue::None, Switch<&CliOptions::quiet>, kEveryCommand},
-    {"--eeprom", nullptr, FlagValue::None, Switch<&CliOptions::eeprom>, Only(CliCommand::Restore)},
+    {"--eeprom", nullptr, FlagValue::None, Switch<&CliOptions::eeprom>, Only(CliCommand::Restore) | Only(CliCommand::Tune)},
     {"--change-baud", nullptr, FlagValue::None, Switch<&CliOptions::changeBaud>, Only(CliCommand::Restore)},
     {"--verify", nullptr, FlagValue::None, Switch<&CliOptions::verify>, Only(CliCommand::Restore)},
+    {"--step", nullptr, FlagValue::Required, SetStep, Only(CliCommand::Tune)},
+    {"--overshoot", nullptr, FlagValue::Required, SetOvershoot, Only(CliCommand::Tune)},
+    {"--repeat", nullptr, FlagValue::Required, SetRepeat, Only(CliCommand::Tune)},
+    {"--apply", nullptr, FlagValue::None, Switch<&CliOptions::apply>, Only(CliCommand::Tune)},
+    {"--against", nullptr, FlagValue::Required, SetAgainst, Only(CliCommand::Report)},
+    {"--report", nullptr, FlagValue::None, Switch<&CliOptions::againstReport>, Only(CliCommand::Verify)},
     {"--help", "-h", FlagValue::None, Switch<&CliOptions::showHelp>, kEveryCommand},
     {"--version", nullptr, FlagValue::None, Switch<&CliOptions::showVersion>, kEveryCommand},
 };
@@ -123,6 +170,10 @@ constexpr Combination kCombinations[] = {
      [] { return QStringLiteral("--simulate 和 --port 不能同时使用"); }},
     {[](const CliOptions& o) { return o.simulate < 0 || o.simulate > CliOptions::kMaxSimulated; },
      [] { return QStringLiteral("--simulate 的数量须为 1 到 %1").arg(CliOptions::kMaxSimulated); }},
+    {[](const CliOptions& o) { return o.command == CliCommand::Tune && o.step == 0; },
+     [] { return QStringLiteral("tune 需要 --step N（速度环为 RPM，位置环为脉冲数）"); }},
+    {[](const CliOptions& o) { return o.command == CliCommand::Tune && o.eeprom && !o.apply; },
+     [] { return QStringLiteral("--eeprom 须与 --apply 一起使用：未应用的增益不保存"); }},
 };
 
 // "a、b 和 c": words listed as the messages list them.
@@ -206,7 +257,7 @@ QString TakeCommand(QStringList words, CliOptions& o) {
   return rule->take(o, words, word);
 }
 
-// "--eeprom、--change-baud 和 --verify 只用于 restore": every flag that
+// "--change-baud 和 --verify 只用于 restore": every flag that
 // belongs to the same commands as `f`, and those commands.
 QString NotForThisCommand(const FlagRule& f) {
   QStringList flags, commands;
@@ -259,7 +310,19 @@ QString CliOptions::HelpText() {
       "                       --eeprom 写入后再保存至驱动器的EEPROM，\n"
       "                       --change-baud 同时发送文件中的RS232和CAN波特率\n"
       "  verify 文件          读取参数并与参数方案文件比较\n"
+      "  verify --report 报告.json\n"
+      "                       读取参数并与调试报告比较，核对报告的指纹\n"
+      "                       （被改动过的报告退出状态为 2）\n"
       "  send 文本...         把每段文本作为命令发送，并显示回复\n"
+      "  tune speed|position --step N [--overshoot P] [--repeat N] [--apply [--eeprom]]\n"
+      "                       自动整定速度环或位置环的两个增益：以阶跃试验搜索，\n"
+      "                       超调量不超过 P %（速度环默认 5，位置环默认 0）时调节\n"
+      "                       时间最短；--step 为速度阶跃（RPM）或相对移动（脉冲），\n"
+      "                       --repeat 为每次阶跃的重复次数。结束时驱动器恢复原增益；\n"
+      "                       --apply 写入最佳增益并读回校验，--eeprom 再保存至EEPROM\n"
+      "  report 文件.pdf [--against 方案]\n"
+      "                       读取参数和状态，生成调试报告：PDF 和旁边同名的 JSON；\n"
+      "                       --against 把参数方案文件的值并列于旁并标出不同之处\n"
       "\n"
       "选项：\n"
       "  --port 路径          接有一台驱动器的串口设备；多台驱动器时重复给出，\n"
@@ -272,10 +335,10 @@ QString CliOptions::HelpText() {
       "  --version            显示程序版本\n"
       "\n"
       "多个端口时，文件为每台驱动器各指定一个文件：{n} 代表端口在命令行上的序号\n"
-      "（1、2……），{port} 代表设备名（如 ttyUSB0）。backup 必须使用其中之一；\n"
+      "（1、2……），{port} 代表设备名（如 ttyUSB0）。backup 和 report 必须使用其中之一；\n"
       "restore 和 verify 可以让所有驱动器共用一个文件。\n"
       "\n"
-      "退出状态：0 成功；1 校验发现不同，或有命令未被确认；2 用法错误或文件不可用\n"
+      "退出状态：0 成功；1 校验发现不同，或有命令未被确认，或整定未达到目标；2 用法错误或文件不可用\n"
       "（没有发送任何内容）；3 端口无法打开，或驱动器没有应答；130 被中断。\n"
       "多个端口时取其中最差的结果。\n");
 }

@@ -2,14 +2,13 @@
 
 #include "cli/JobPlanner.h"
 #include "cli/JsonReport.h"
+#include "cli/ProgramVersion.h"
+#include "report/ReportPdf.h"
 #include "cli/TextReport.h"
 #include "drive/PageStart.h"
 #include "link/SerialPortDirectory.h"
 #include "platform/Profile.h"
 
-#ifndef ZEMBRA_VERSION_TEXT
-#define ZEMBRA_VERSION_TEXT "unknown"
-#endif
 
 namespace zembra::cli {
 namespace {
@@ -38,10 +37,14 @@ void CliRun::Start() {
     return Finish(ExitStatus::Success);
   }
   if (m_options.showVersion) {
-    m_io.out << "zembra-cli " << ZEMBRA_VERSION_TEXT << '\n';
+    m_io.out << "zembra-cli " << kProgramVersion << '\n';
     return Finish(ExitStatus::Success);
   }
   if (!m_options.error.isEmpty()) return Refuse(ExitStatus::Usage, m_options.error);
+  if (m_options.command == CliCommand::Report) {
+    // Without its fonts no report can be painted: nothing is asked of any drive.
+    if (std::optional<QString> why = report::ReportPdf::CannotPaint()) return Refuse(ExitStatus::Usage, *why);
+  }
 
   const std::optional<QStringList> devices = Devices();
   if (!devices) return;

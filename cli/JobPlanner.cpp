@@ -12,9 +12,14 @@
 #include "drive/SchemeCheck.h"
 #include "drive/SchemeFileReader.h"
 #include "drive/WriteEncoder.h"
+#include "report/ReportFiles.h"
 
 namespace zembra::cli {
 namespace {
+
+// A report's JSON is a few hundred kilobytes with five long step tests;
+// anything beyond this is no report and is not read whole.
+constexpr qint64 kMaxReportBytes = 64 * 1024 * 1024;
 
 // Said once for each file read as UTF-8, however many ports share it.
 void NoteReadAsUtf8(const QString& file, QStringList& notices) {
@@ -66,6 +71,45 @@ std::optional<QString> PlanRestore(const CliOptions& options, PortPlan& plan, QS
   return std::nullopt;
 }
 
+// The tuning's setup: the step's recording and pre-step share as the step
+// test's defaults have them; the setup's own faults are refused here,
+// before anything is sent.
+std::optional<QString> PlanTune(const CliOptions& options, PortPlan& plan) {
+  TunePlan& tune = plan.tune;
+  tune.setup.loop = options.tunePosition ? drive::Loop::Position : drive::Loop::Speed;
+  tune.setup.maxOvershootPercent =
+      options.overshoot.value_or(tuning::AutoTuner::AimChoices(tune.setup.loop).front());
+  tune.setup.step.kind = tuning::AutoTuner::KindOf(tune.setup.loop);
+  tune.setup.step.size = options.step;
+  tune.setup.step.repetitions = static_cast<std::uint32_t>(options.repeat);
+  tune.apply = options.apply;
+  tune.eeprom = options.eeprom;
+  if (std::optional<QString> fault = StepTest::SetupFault(tune.setup.step)) return QStringLiteral("tune: %1").arg(*fault);
+  return std::nullopt;
+}
+
+// report: the files can be written, and the scheme beside the values
+// (when one is given) reads as the page would show it.
+std::optional<QString> PlanReport(const CliOptions& options, PortPlan& plan, QStringList& notices) {
+  if (std::optional<QString> why = report::ReportFiles::CheckWritable(plan.file))
+    return QStringLiteral("无法写入报告 %1：%2").arg(plan.file, *why);
+  if (options.against.isEmpty()) return std::nullopt;
+  plan.referenceFile = FileTemplate(options.against).Expand(plan.index, plan.device);
+  plan.reference.emplace();
+  return LoadScheme(plan.referenceFile, drive::SchemeUse::Compare, false, *plan.reference, notices);
+}
+
+// verify --report: a report of ours, unedited, whose values the read starts from.
+std::optional<QString> PlanReportCheck(PortPlan& plan) {
+  QFile file(plan.file);
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("无法读取文件 %1").arg(plan.file);
+  const report::ReportReading reading = report::ReportJson::Read(file.read(kMaxReportBytes));
+  if (!reading.report) return QStringLiteral("%1：%2").arg(plan.file, reading.problem);
+  plan.start = reading.report->values;
+  plan.expected = reading.report;
+  return std::nullopt;
+}
+
 // What one port is to do beyond the plan's common part; the reason when
 // nothing may be sent.
 std::optional<QString> PlanCommand(const CliOptions& options, const std::vector<std::string>& sendCommands,
@@ -74,12 +118,17 @@ std::optional<QString> PlanCommand(const CliOptions& options, const std::vector<
     case CliCommand::Backup:
       return PlanBackup(freshPage, plan, notices);
     case CliCommand::Verify:
+      if (options.againstReport) return PlanReportCheck(plan);
       return LoadScheme(plan.file, drive::SchemeUse::Compare, false, plan.start, notices);
+    case CliCommand::Report:
+      return PlanReport(options, plan, notices);
     case CliCommand::Restore:
       return PlanRestore(options, plan, notices);
     case CliCommand::Send:
       plan.sendCommands = sendCommands;
       break;
+    case CliCommand::Tune:
+      return PlanTune(options, plan);
     case CliCommand::Read:
     case CliCommand::None:
       break;
@@ -97,9 +146,9 @@ PortPlan CommonPart(const CliOptions& options, const FileTemplate& files, int in
   return plan;
 }
 
-// Two backups never write one file.
+// Two backups (or reports) never write one file.
 std::optional<QString> SharedBackupFile(CliCommand command, QHash<QString, int>& writers, const PortPlan& plan) {
-  if (command != CliCommand::Backup) return std::nullopt;
+  if (!CliOptions::WritesFilePerPort(command)) return std::nullopt;
   if (writers.contains(plan.file))
     return QStringLiteral("端口 %1 和 %2 会写入同一个文件 %3").arg(writers.value(plan.file)).arg(plan.index).arg(plan.file);
   writers.insert(plan.file, plan.index);

@@ -5,7 +5,9 @@
 
 #include "cli/TextReport.h"
 #include "drive/ParameterTable.h"
+#include "report/ReportFiles.h"
 #include "platform/Gbk.h"
+#include "tuning/ExperimentScore.h"
 
 namespace zembra::cli {
 namespace {
@@ -81,6 +83,65 @@ QJsonObject Verification(const drive::VerificationResult& result) {
           {QStringLiteral("unread"), Strings(result.unread)}};
 }
 
+QJsonValue Run(const tuning::TuningResult& r, const tuning::TunedExperiment* e, const tuning::GainPair& gains) {
+  QJsonObject run{{U(drive::ParameterTable::Info(r.fields[0]).name), gains.first},
+                  {U(drive::ParameterTable::Info(r.fields[1]).name), gains.second}};
+  if (!e) return run;
+  run.insert(QStringLiteral("experiment"), e->number);
+  const bool measured = !e->result.Failed();
+  run.insert(QStringLiteral("overshootPercent"), measured ? QJsonValue(e->result.overshootPercent) : QJsonValue());
+  run.insert(QStringLiteral("settlingMs"), measured ? QJsonValue(e->result.settlingMs) : QJsonValue());
+  run.insert(QStringLiteral("figures"), tuning::ExperimentScore::Describe(e->result));
+  return run;
+}
+
+QJsonArray Uncertain(const tuning::TuningResult& r) {
+  QJsonArray uncertain;
+  for (const tuning::UncertainGain& u : r.uncertain) {
+    QJsonArray values;
+    for (int v : u.mayHold) values.append(v);
+    uncertain.append(QJsonObject{{QStringLiteral("name"), U(drive::ParameterTable::Info(u.field).name)},
+                                 {QStringLiteral("before"), u.before},
+                                 {QStringLiteral("mayHold"), values}});
+  }
+  return uncertain;
+}
+
+// The gains whose best value lies at the search's edge.
+QJsonArray Edges(const tuning::TuningResult& r) {
+  QJsonArray edges;
+  for (std::size_t i = 0; r.best && i < r.edges.size(); ++i)
+    if (r.edges[i] != tuning::GainAxis::End::Inside) edges.append(U(drive::ParameterTable::Info(r.fields[i]).name));
+  return edges;
+}
+
+QJsonObject Tuning(const PortReport& report) {
+  const tuning::TuningResult& r = *report.tuning;
+  return {{QStringLiteral("loop"), r.loop == drive::Loop::Speed ? QStringLiteral("speed") : QStringLiteral("position")},
+          {QStringLiteral("aimPercent"), r.aimPercent},
+          {QStringLiteral("aimMet"), r.aimMet},
+          {QStringLiteral("end"), tuning::TuningEndReason(r.end)},
+          {QStringLiteral("trouble"), r.trouble},
+          {QStringLiteral("experiments"), static_cast<int>(r.experiments.size())},
+          {QStringLiteral("seconds"), r.seconds},
+          {QStringLiteral("before"), Run(r, r.BeforeRun(), r.before)},
+          {QStringLiteral("best"), r.best ? Run(r, r.BestRun(), *r.best) : QJsonValue()},
+          {QStringLiteral("atEdge"), Edges(r)},
+          {QStringLiteral("restored"), r.restored},
+          {QStringLiteral("uncertain"), Uncertain(r)},
+          {QStringLiteral("applied"), report.applied},
+          {QStringLiteral("verified"), report.appliedVerified ? QJsonValue(*report.appliedVerified) : QJsonValue()},
+          {QStringLiteral("eeprom"), report.eeprom ? QJsonValue(EepromName(report.eeprom->outcome)) : QJsonValue()}};
+}
+
+// verify --report: both fingerprints and the report's drive.
+QJsonObject ReportCheck(const PortReport& report) {
+  return {{QStringLiteral("fingerprint"), U(report.expectedFingerprint)},
+          {QStringLiteral("driveFingerprint"), U(report.fingerprint)},
+          {QStringLiteral("model"), report.expectedModel},
+          {QStringLiteral("firmware"), report.expectedFirmware}};
+}
+
 }  // namespace
 
 QJsonObject JsonReport::Document(CliCommand command, const std::vector<PortReport>& reports, ExitStatus status) {
@@ -135,8 +196,15 @@ QJsonObject JsonReport::Port(CliCommand command, const PortReport& report) {
                                        {QStringLiteral("drive"), U(d.driveValue)}});
       port.insert(QStringLiteral("differences"), differences);
       port.insert(QStringLiteral("unverified"), Strings(report.unverified));
+      if (!report.expectedFingerprint.empty()) port.insert(QStringLiteral("report"), ReportCheck(report));
       break;
     }
+    case CliCommand::Report:
+      port.insert(QStringLiteral("saved"), report.fileWritten);
+      if (!report.fileWritten) break;
+      port.insert(QStringLiteral("json"), report::ReportFiles::JsonPathFor(report.file));
+      port.insert(QStringLiteral("fingerprint"), U(report.fingerprint));
+      break;
     case CliCommand::Restore:
       port.insert(QStringLiteral("commands"), report.commandCount);
       port.insert(QStringLiteral("sent"), Strings(report.sent));
@@ -157,6 +225,9 @@ QJsonObject JsonReport::Port(CliCommand command, const PortReport& report) {
       port.insert(QStringLiteral("replies"), replies);
       break;
     }
+    case CliCommand::Tune:
+      port.insert(QStringLiteral("tuning"), report.tuning ? QJsonValue(Tuning(report)) : QJsonValue());
+      break;
     case CliCommand::Read:
     case CliCommand::None:
       break;

@@ -2,12 +2,18 @@
 
 #include <QFile>
 
+#include "cli/ProgramVersion.h"
 #include "cli/ReadTask.h"
+#include "cli/ReadoutReport.h"
+#include "cli/ReportTask.h"
 #include "cli/SchemeBackup.h"
 #include "cli/SendTask.h"
+#include "cli/TuneTask.h"
 #include "link/MSComm.h"
 #include "platform/Gbk.h"
 #include "platform/WindowMessages.h"
+#include "report/Fingerprint.h"
+#include "report/ReportFiles.h"
 
 namespace zembra::cli {
 namespace {
@@ -107,6 +113,12 @@ void PortJob::StartTask() {
     case CliCommand::Send:
       m_task = std::make_unique<SendTask>(m_engine, m_plan.sendCommands, m_report, progress);
       break;
+    case CliCommand::Tune:
+      m_task = std::make_unique<TuneTask>(m_engine, m_plan.tune, m_report, progress);
+      break;
+    case CliCommand::Report:
+      m_task = std::make_unique<ReportTask>(m_engine, m_plan.start, m_report, progress);
+      break;
     case CliCommand::None:
       return Finish();
   }
@@ -120,35 +132,65 @@ void PortJob::StartTask() {
 
 void PortJob::Conclude() {
   if (!m_report.readout || m_report.status != ExitStatus::Success) return;
-  const ParameterReadout& readout = *m_report.readout;
-  const std::vector<std::string_view> timedOut = readout.TimedOut();
   switch (m_plan.command) {
-    case CliCommand::Backup: {
-      // Like the page, a read with silent steps is still saved; those
-      // fields keep their start values, and the run says so.
-      const std::string path = QFile::encodeName(m_plan.file).toStdString();
-      if (std::optional<std::string> error = SchemeBackup::Write(path, readout.Values())) {
-        m_report.Fail(ExitStatus::Usage, QString::fromStdString(*error));
-        return;
-      }
-      m_report.fileWritten = true;
+    case CliCommand::Backup:
+      ConcludeBackup();
       break;
-    }
     case CliCommand::Verify:
-      m_report.differences = SchemeComparison::Compare(m_plan.start, readout);
-      m_report.unverified = SchemeComparison::Unverified(readout);
-      if (!m_report.differences.empty())
-        m_report.Fail(ExitStatus::NotConfirmed,
-                      QStringLiteral("与文件有 %1 处不同").arg(m_report.differences.size()));
-      if (!m_report.unverified.empty())
-        m_report.Fail(ExitStatus::NotConfirmed,
-                      QStringLiteral("%1 个参数未能核对").arg(m_report.unverified.size()));
+      ConcludeVerify();
+      break;
+    case CliCommand::Report:
+      ConcludeReport();
       break;
     default:
       break;
   }
+  const std::vector<std::string_view> timedOut = m_report.readout->TimedOut();
   if (!timedOut.empty())
     m_report.Fail(ExitStatus::NotConfirmed, QStringLiteral("读取超时：%1").arg(Mnemonics(timedOut)));
+}
+
+void PortJob::ConcludeBackup() {
+  // Like the page, a read with silent steps is still saved; those fields
+  // keep their start values, and the run says so.
+  const std::string path = QFile::encodeName(m_plan.file).toStdString();
+  if (std::optional<std::string> error = SchemeBackup::Write(path, m_report.readout->Values())) {
+    m_report.Fail(ExitStatus::Usage, QString::fromStdString(*error));
+    return;
+  }
+  m_report.fileWritten = true;
+}
+
+void PortJob::ConcludeVerify() {
+  const ParameterReadout& readout = *m_report.readout;
+  m_report.differences = SchemeComparison::Compare(m_plan.start, readout);
+  m_report.unverified = SchemeComparison::Unverified(readout);
+  if (m_plan.expected) {
+    // The drive's values in the report's canonical form: equal exactly
+    // when the drive holds what the report says.
+    m_report.fingerprint = report::Fingerprint::Of(readout.Values());
+    m_report.expectedFingerprint = m_plan.expected->fingerprint;
+    m_report.expectedModel = m_plan.expected->model;
+    m_report.expectedFirmware = m_plan.expected->firmware;
+  }
+  const QString against = m_plan.expected ? QStringLiteral("报告") : QStringLiteral("文件");
+  if (!m_report.differences.empty())
+    m_report.Fail(ExitStatus::NotConfirmed, QStringLiteral("与%1有 %2 处不同").arg(against).arg(m_report.differences.size()));
+  if (!m_report.unverified.empty())
+    m_report.Fail(ExitStatus::NotConfirmed, QStringLiteral("%1 个参数未能核对").arg(m_report.unverified.size()));
+}
+
+void PortJob::ConcludeReport() {
+  // Like a backup, a read with silent steps is still reported: those
+  // parameters say they were not read, and the run says so.
+  const report::ReportContent content =
+      ReadoutReport::Content(m_plan, m_report, QString::fromLatin1(kProgramVersion));
+  if (std::optional<QString> error = report::ReportFiles::Write(content, m_plan.file)) {
+    m_report.Fail(ExitStatus::Usage, *error);
+    return;
+  }
+  m_report.fileWritten = true;
+  m_report.fingerprint = content.fingerprint;
 }
 
 void PortJob::Interrupt() {

@@ -39,6 +39,9 @@ class PortJob : public MessageWindow {
   void OnIdentified(const DriveIdentity& identity);
   void StartTask();
   void Conclude();
+  void ConcludeBackup();
+  void ConcludeVerify();
+  void ConcludeReport();
   void PortLost(const QString& reason);
   void Finish();
   void ProgressChanged();

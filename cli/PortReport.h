@@ -11,6 +11,8 @@
 #include "drive/ParameterReadout.h"
 #include "drive/WriteVerification.h"
 #include "link/LinkRequester.h"
+#include "tuning/TuningResult.h"
+#include "statuspanel/StatusPanelModel.h"
 
 namespace zembra::cli {
 
@@ -32,9 +34,18 @@ struct PortReport {
   std::string version;  // UTF-8
   std::string model;    // UTF-8; empty when "GDTY" went unanswered
 
-  std::optional<ParameterReadout> readout;  // read, backup, verify
-  QString file;                             // backup, restore, verify
-  bool fileWritten = false;                 // backup
+  std::optional<ParameterReadout> readout;  // read, backup, verify, report
+  QString file;                             // backup, restore, verify, report
+  bool fileWritten = false;                 // backup; report: the PDF and the JSON beside it
+
+  // report: the drive's status as the status strip would show it
+  std::optional<StatusPanelModel> strip;
+  // report: the parameters' fingerprint; verify --report: the drive's
+  std::string fingerprint;
+  // verify --report: the report's fingerprint, model and firmware
+  std::string expectedFingerprint;
+  QString expectedModel;
+  QString expectedFirmware;
   std::vector<SchemeDifference> differences;
   std::vector<std::string> unverified;
 
@@ -49,6 +60,11 @@ struct PortReport {
 
   // send
   std::vector<Exchange> exchanges;
+
+  // tune
+  std::optional<tuning::TuningResult> tuning;
+  bool applied = false;               // the best gains were written and accepted
+  std::optional<bool> appliedVerified;  // read back equal to what was written
 
   void Fail(ExitStatus worse, QString why) {
     status = Worse(status, worse);

@@ -2,19 +2,13 @@
 
 #include <QString>
 
-#include "common/IniStore.h"
 #include "drive/ParameterTable.h"
 #include "drive/SchemeMapping.h"
-#include "platform/Gbk.h"
 
 namespace zembra::cli {
 namespace {
 
 using drive::ParameterTable;
-
-std::string Gbk(std::string_view utf8) {
-  return ToGbk(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-}
 
 // Fields some read step fills: only these does the drive hold.
 bool ReadFromDrive(drive::Field field) {
@@ -27,20 +21,15 @@ bool ReadFromDrive(drive::Field field) {
 }  // namespace
 
 std::vector<SchemeDifference> SchemeComparison::Compare(const drive::ParameterSet& file, const ParameterReadout& drive) {
-  // Both sides go through the scheme mapping, so a value is compared in
+  // Both sides in the scheme's own texts, so a value is compared in
   // exactly the form a backup would write it.
-  CIniStore fileStore({});
-  CIniStore driveStore({});
-  drive::SchemeMapping::Store(file, fileStore);
-  drive::SchemeMapping::Store(drive.Values(), driveStore);
-  const std::string section(ParameterTable::kSchemeSection);
+  const std::vector<drive::SchemeEntry> fileEntries = drive::SchemeMapping::Entries(file);
+  const std::vector<drive::SchemeEntry> driveEntries = drive::SchemeMapping::Entries(drive.Values());
   std::vector<SchemeDifference> differences;
-  for (const drive::SchemeKey& key : ParameterTable::SchemeKeys()) {
-    if (!drive.Held(key.field)) continue;
-    const std::string name = Gbk(key.key);
-    std::string fileValue = fileStore.GetString(section, name);
-    std::string driveValue = driveStore.GetString(section, name);
-    if (fileValue != driveValue) differences.push_back({std::string(key.key), fileValue, driveValue});
+  for (std::size_t i = 0; i < fileEntries.size(); ++i) {
+    if (!drive.Held(fileEntries[i].field)) continue;
+    if (fileEntries[i].value != driveEntries[i].value)
+      differences.push_back({std::string(fileEntries[i].key), fileEntries[i].value, driveEntries[i].value});
   }
   return differences;
 }

@@ -4,7 +4,9 @@
 
 #include "drive/EepromSave.h"
 #include "drive/ParameterTable.h"
+#include "report/ReportFiles.h"
 #include "platform/Gbk.h"
+#include "tuning/ExperimentScore.h"
 
 namespace zembra::cli {
 namespace {
@@ -25,6 +27,11 @@ QString Joined(const Strings& items) {
 // The baud warning the page shows after a write with a baud change.
 const QString kBaudChanged = QStringLiteral(
     "RS232和CAN的波特率都已经更改，请使用新的波特率重新打开RS232或CAN通讯设备，否则会无法通讯。");
+
+// A tuned run's line: its gains and figures.
+QString RunText(const tuning::TuningResult& r, const tuning::TunedExperiment& e) {
+  return tuning::TuningGainsText(r, e.gains) + QStringLiteral("\t") + tuning::ExperimentScore::Describe(e.result);
+}
 
 }  // namespace
 
@@ -85,7 +92,13 @@ void TextReport::WriteBlock(CliCommand command, const PortReport& report, std::o
       for (const SchemeDifference& d : report.differences)
         Line(out, QStringLiteral("%1\t%2\t%3").arg(U(d.key), U(d.fileValue), U(d.driveValue)));
       if (!report.unverified.empty()) Line(out, QStringLiteral("未能核对：%1").arg(Joined(report.unverified)));
+      if (!report.expectedFingerprint.empty()) WriteFingerprints(report, out);
       if (report.status == ExitStatus::Success) Line(out, QStringLiteral("与 %1 一致").arg(report.file));
+      break;
+    case CliCommand::Report:
+      if (!report.fileWritten) break;
+      Line(out, QStringLiteral("报告已生成：%1、%2").arg(report.file, report::ReportFiles::JsonPathFor(report.file)));
+      Line(out, QStringLiteral("指纹\t%1").arg(U(report.fingerprint)));
       break;
     case CliCommand::Restore:
       if (report.sent.empty()) break;
@@ -104,11 +117,60 @@ void TextReport::WriteBlock(CliCommand command, const PortReport& report, std::o
         Line(out, QStringLiteral("%1\t%2").arg(FromGbk(e.command), reply));
       }
       break;
+    case CliCommand::Tune:
+      WriteTuning(report, out);
+      break;
     case CliCommand::None:
       break;
   }
   if (command != CliCommand::Read && report.readout && !report.readout->TimedOut().empty())
     Line(out, QStringLiteral("超时：%1").arg(Joined(report.readout->TimedOut())));
+}
+
+void TextReport::WriteTuning(const PortReport& report, std::ostream& out) {
+  if (!report.tuning) return;
+  const tuning::TuningResult& r = *report.tuning;
+  Line(out, QStringLiteral("整定%1（超调量不超过 %2%）：%3 次试验，用时 %4 s，%5")
+                .arg(r.loop == drive::Loop::Speed ? QStringLiteral("速度环") : QStringLiteral("位置环"))
+                .arg(r.aimPercent, 0, 'f', 1)
+                .arg(r.experiments.size())
+                .arg(r.seconds, 0, 'f', 1)
+                .arg(tuning::TuningEndReason(r.end)));
+  const tuning::TunedExperiment* before = r.BeforeRun();
+  Line(out, QStringLiteral("整定前\t") + (before ? RunText(r, *before) : tuning::TuningGainsText(r, r.before)));
+  if (const tuning::TunedExperiment* best = r.BestRun()) Line(out, QStringLiteral("整定后\t") + RunText(r, *best));
+  for (std::size_t i = 0; r.best && i < r.edges.size(); ++i)
+    if (r.edges[i] != tuning::GainAxis::End::Inside)
+      Line(out, QStringLiteral("最佳的%1位于搜索范围的边缘").arg(U(ParameterTable::Info(r.fields[i]).name)));
+  WriteTuningEnd(report, out);
+}
+
+// What the drive holds now: what it may hold where it could not be
+// restored, the gains written on request, or its earlier ones.
+void TextReport::WriteTuningEnd(const PortReport& report, std::ostream& out) {
+  const tuning::TuningResult& r = *report.tuning;
+  for (const tuning::UncertainGain& u : r.uncertain) {
+    QStringList values;
+    for (int v : u.mayHold) values << QString::number(v);
+    Line(out, QStringLiteral("未能恢复：%1 可能为 %2").arg(U(ParameterTable::Info(u.field).name), values.join(QStringLiteral("、"))));
+  }
+  if (report.appliedVerified.value_or(false))
+    Line(out, report.eeprom ? QStringLiteral("已写入最佳增益并读回校验") : QStringLiteral("已写入最佳增益并读回校验，未保存至EEPROM"));
+  else if (r.restored)
+    Line(out, QStringLiteral("驱动器保留整定前的增益"));
+  if (report.eeprom) Line(out, U(drive::DescribeEepromResult(*report.eeprom)));
+}
+
+void TextReport::WriteFingerprints(const PortReport& report, std::ostream& out) {
+  Line(out, QStringLiteral("报告指纹\t%1").arg(U(report.expectedFingerprint)));
+  Line(out, QStringLiteral("驱动器指纹\t%1").arg(U(report.fingerprint)));
+  // Another drive of the same values is still as handed over, but whoever
+  // checks should know it is another drive.
+  const QString model = U(report.model);
+  const QString firmware = U(report.version);
+  if (report.expectedModel != model || report.expectedFirmware != firmware)
+    Line(out, QStringLiteral("注意：报告中的驱动器为 %1 %2，此驱动器为 %3 %4")
+                  .arg(report.expectedModel, report.expectedFirmware, model, firmware));
 }
 
 void TextReport::WriteReadout(const PortReport& report, std::ostream& out) {

@@ -22,6 +22,11 @@ class TextReport {
  private:
   static void WriteBlock(CliCommand command, const PortReport& report, std::ostream& out);
   static void WriteReadout(const PortReport& report, std::ostream& out);
+  static void WriteTuning(const PortReport& report, std::ostream& out);
+  static void WriteTuningEnd(const PortReport& report, std::ostream& out);
+  // verify --report: both fingerprints, and a note when the drive is
+  // another than the report's.
+  static void WriteFingerprints(const PortReport& report, std::ostream& out);
 };
 
 }  // namespace zembra::cli

@@ -85,6 +85,16 @@ void SchemeMapping::Store(const ParameterSet& set, CIniStore& store) {
   }
 }
 
+std::vector<SchemeEntry> SchemeMapping::Entries(const ParameterSet& set) {
+  // Through a store, so the texts are exactly those a file gets.
+  CIniStore store({});
+  Store(set, store);
+  std::vector<SchemeEntry> entries;
+  for (const SchemeKey& key : ParameterTable::SchemeKeys())
+    entries.push_back({key.key, key.field, FromGbk(store.GetString(Section(), KeyBytes(key.key))).toStdString()});
+  return entries;
+}
+
 SchemeLoadResult SchemeMapping::Load(CIniStore& store, ParameterSet& set) {
   const int section = store.FindSection(Section());
   if (section < 0) return SchemeLoadResult::NoOptionSection;

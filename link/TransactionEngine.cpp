@@ -68,13 +68,13 @@ bool TransactionEngine::ReopenPort() {
   return ok;
 }
 
+int TransactionEngine::Baud() const {
+  std::lock_guard lock(m_openMutex);
+  return CMSComm::BaudFromSettings(m_lastSettings);
+}
+
 std::chrono::microseconds TransactionEngine::WireTime(std::size_t bytes) const {
-  std::string settings;
-  {
-    std::lock_guard lock(m_openMutex);
-    settings = m_lastSettings;
-  }
-  const int baud = CMSComm::BaudFromSettings(settings);
+  const int baud = Baud();
   if (baud <= 0) return std::chrono::microseconds(0);
   return std::chrono::microseconds((static_cast<std::int64_t>(bytes) * 10 * 1000000 + baud - 1) / baud);
 }

@@ -62,6 +62,8 @@ class TransactionEngine {
   // Closes the port; the receive thread stops waiting on it.
   void ClosePort();
   QString LastDevicePath() const;
+  // The baud of the last OpenPort; 0 when none is known.
+  int Baud() const;
   // How long `bytes` take on the line at the baud of the last OpenPort
   // (start, eight data bits, stop: ten bits a byte); zero when no baud is
   // known.

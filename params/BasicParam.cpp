@@ -17,11 +17,14 @@
 #include "params/HelpDialog.h"
 #include "params/OperationReport.h"
 #include "params/ParameterForm.h"
+#include "params/ReportDialog.h"
 #include "params/SchemeFiles.h"
 #include "platform/Gbk.h"
 #include "platform/Profile.h"
 #include "platform/Prompter.h"
 #include "platform/WindowMessages.h"
+#include "link/ReplyText.h"
+#include "report/ReportFiles.h"
 
 namespace zembra {
 
@@ -33,6 +36,8 @@ using StartResult = ParameterOperations::StartResult;
 namespace {
 
 QString BoxCaption() { return QString::fromUtf8(kErrorCaption); }
+
+const QString kBaudUnverified = QStringLiteral("波特率已更改，未校验");
 
 // Whether "写入后校验" is on, kept between runs.
 const QString kVerifyAfterWriteKey = QStringLiteral("VerifyAfterWrite");
@@ -107,6 +112,7 @@ void CBasicParam::WireControls() {
   button(CParameterForm::IDC_SAVE_SCHEME, &CBasicParam::SaveScheme);
   button(CParameterForm::IDC_LOAD_SCHEME, &CBasicParam::LoadScheme);
   button(CParameterForm::IDC_COMPARE, &CBasicParam::OpenCompare);
+  button(CParameterForm::IDC_REPORT, &CBasicParam::MakeReport);
   button(CParameterForm::IDC_UNITS_HELP, &CBasicParam::ShowAccelerationUnits);
   button(CParameterForm::IDC_PHASE_HELP, &CBasicParam::ShowPhaseInitHelp);
   connect(m_form->ChangeBaudCheck(), &QCheckBox::toggled, this, [this](bool on) { m_form->SetBaudListsEnabled(on); });
@@ -246,6 +252,10 @@ bool CBasicParam::MayStart(bool needsConnection) {
     Refuse(StartResult::Busy);
     return false;
   }
+  if (const QString outside = m_outsideOperation ? m_outsideOperation() : QString(); !outside.isEmpty()) {
+    Tell(outside);
+    return false;
+  }
   return m_ops != nullptr;
 }
 
@@ -315,6 +325,7 @@ void CBasicParam::OnReadStep(const drive::ReadStepResult& step, ReadScope scope)
     return false;
   });
   for (Field field : taken) {
+    m_markers.SetAnsweredErr(field, ContainsErr(step.reply));
     MarkRange(field, true);
     if (m_form) m_form->ShowField(field, m_held);
   }
@@ -360,12 +371,14 @@ void CBasicParam::OnWriteStep(const drive::CommandResult& result) {
 
 void CBasicParam::OnWriteFinished(const drive::CommandSummary& summary) {
   const drive::WriteOutcome outcome = drive::JudgeWrite(m_writeCommands, m_writeSent, summary);
+  m_lastWrite = ReportGathering::LastWriteOf(outcome, QDateTime::currentDateTime());
   ShowWritten(outcome);
   const QString report = OperationReport::WriteResult(outcome);
   ShowResult(report);
   RefreshEepromNote();
   if (!outcome.whole) Tell(report);
   const bool verify = outcome.anySent && VerifiesAfterWrite();
+  if (verify && outcome.baudChanged) m_lastWrite->verification = ReportGathering::NotVerified(kBaudUnverified);
   if (outcome.baudChanged) ShowBaudChanged(verify ? report : QString());
   // Only a write that reached the drive whole may be stored in its EEPROM.
   if (outcome.whole) m_eepromAllowed = true;
@@ -382,10 +395,26 @@ void CBasicParam::ShowWritten(const drive::WriteOutcome& outcome) {
   if (m_form) m_form->ShowAllMarks(m_markers);
 }
 
+void CBasicParam::ShowWrittenElsewhere(const std::vector<std::pair<drive::Field, int>>& values) {
+  for (const auto& [field, value] : values) {
+    m_held.SetFromDrive(field, value, std::nullopt);
+    m_markers.Written(field);
+    if (m_form) m_form->ShowField(field, m_held);
+  }
+  m_markers.WriteSent();
+  if (m_form) m_form->ShowAllMarks(m_markers);
+  RefreshEepromNote();
+}
+
+void CBasicParam::ShowUnknownOnDrive(const std::vector<drive::Field>& fields) {
+  for (drive::Field field : fields) m_markers.ReadFailed(field);
+  if (m_form) m_form->ShowAllMarks(m_markers);
+}
+
 void CBasicParam::ShowBaudChanged(const QString& unverifiedReport) {
   // After a baud change the drive answers at a rate this link does not
   // speak: a read-back could only time out.
-  if (!unverifiedReport.isEmpty()) ShowResult(QStringLiteral("%1；波特率已更改，未校验").arg(unverifiedReport));
+  if (!unverifiedReport.isEmpty()) ShowResult(QStringLiteral("%1；%2").arg(unverifiedReport, kBaudUnverified));
   CurrentPrompter().ShowMessage(kBaudWarning, BoxCaption(), PromptIcon::Error);
   if (!m_form) return;
   m_form->ChangeBaudCheck()->setChecked(false);
@@ -409,7 +438,9 @@ void CBasicParam::StartVerification(const QString& writeReport) {
       },
       [this, writeReport](const drive::ReadSummary&) { OnVerificationFinished(writeReport); });
   if (started != StartResult::Started) {
-    ShowResult(QStringLiteral("%1；未能校验：%2").arg(writeReport, ParameterOperations::BusyText(RunningOperation())));
+    const QString why = QStringLiteral("未能校验：%1").arg(ParameterOperations::BusyText(RunningOperation()));
+    ShowResult(QStringLiteral("%1；%2").arg(writeReport, why));
+    if (m_lastWrite) m_lastWrite->verification = ReportGathering::NotVerified(why);
     return;
   }
   ShowProgress(QStringLiteral("校验参数 0/%1").arg(total), 0, total);
@@ -421,6 +452,7 @@ void CBasicParam::OnVerificationFinished(const QString& writeReport) {
       drive::WriteVerification::Judge(m_written, m_writeCommands, m_writeSent, *m_readBack);
   const QString verdict = QString::fromStdString(result.Describe());
   ShowResult(QStringLiteral("%1；%2").arg(writeReport, verdict));
+  if (m_lastWrite) m_lastWrite->verification = ReportGathering::VerificationOf(result);
   RefreshButtons();
   // A drive that holds something else than it was sent must not go by
   // unnoticed in a line of text.
@@ -449,6 +481,7 @@ void CBasicParam::OnEepromFinished(const drive::EepromResult& result) {
   ShowResult(text);
   if (result.outcome == drive::EepromResult::Outcome::Stored) {
     m_markers.EepromStored();
+    if (m_lastWrite) m_lastWrite->storedInEeprom = QDateTime::currentDateTime();
   } else {
     // Not stored: the user may try again.
     m_eepromAllowed = true;
@@ -504,9 +537,12 @@ void CBasicParam::StartPhaseInit() {
 
 void CBasicParam::SaveScheme() {
   const QString proposed = m_modelName ? m_modelName() : QString();
+  QString path;
   const SchemeFiles::SaveOutcome outcome =
-      SchemeFiles::Save(proposed, [this] { return TakeControls(TakeFor::Saving); });
-  if (outcome == SchemeFiles::SaveOutcome::Saved) ShowResult(SchemeFiles::kSaved);
+      SchemeFiles::Save(proposed, [this] { return TakeControls(TakeFor::Saving); }, &path);
+  if (outcome != SchemeFiles::SaveOutcome::Saved) return;
+  ShowResult(SchemeFiles::kSaved);
+  m_lastScheme = path;
 }
 
 void CBasicParam::LoadScheme() {
@@ -516,7 +552,9 @@ void CBasicParam::LoadScheme() {
     return;
   }
   drive::ParameterSet loaded = m_held.Values();
-  if (SchemeFiles::Load(loaded) != SchemeFiles::LoadOutcome::Loaded) return;
+  QString path;
+  if (SchemeFiles::Load(loaded, &path) != SchemeFiles::LoadOutcome::Loaded) return;
+  m_lastScheme = path;
   // The file's values are not the drive's until they are written.
   std::vector<Field> fromFile;
   for (const drive::FieldInfo& info : ParameterTable::Fields()) {
@@ -632,6 +670,60 @@ void CBasicParam::CompareWithFile() {
       differences.empty() ? QStringLiteral("页面与“%1”一致（已比较 %2 项）").arg(name).arg(fields.size())
                           : QStringLiteral("与“%1”有 %2 项不同（已比较 %3 项）").arg(name).arg(differences.size()).arg(fields.size());
   m_compare->ShowDifferences(QStringLiteral("文件中的值"), summaryText, differences);
+}
+
+// ---- report ----------------------------------------------------------------
+
+void CBasicParam::MakeReport() {
+  // A read or write running now would leave half its values in the report.
+  if (RunningOperation() != Kind::None) {
+    Refuse(StartResult::Busy);
+    return;
+  }
+  if (m_reportDialog) m_reportDialog->reject();
+  m_reportDialog = new CReportDialog(this, m_lastScheme);
+  m_reportDialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(m_reportDialog, &QDialog::accepted, this, &CBasicParam::OnReportChosen);
+  m_reportDialog->open();
+}
+
+void CBasicParam::OnReportChosen() {
+  if (!m_reportDialog) return;
+  const std::optional<QString> referencePath = m_reportDialog->Reference();
+  std::optional<ReportReferenceScheme> reference;
+  if (referencePath) {
+    reference.emplace(ReportReferenceScheme{*referencePath, m_held.Values()});
+    // Said why when it cannot be read; no report then.
+    if (SchemeFiles::ReadFile(*referencePath, reference->values) != SchemeFiles::LoadOutcome::Loaded) return;
+  }
+  WriteReport(reference);
+}
+
+void CBasicParam::WriteReport(const std::optional<ReportReferenceScheme>& reference) {
+  if (RunningOperation() != Kind::None) {
+    Refuse(StartResult::Busy);
+    return;
+  }
+  const std::optional<drive::HeldValues> shown = ShownValues();
+  if (!shown) return;
+  const QString model = m_modelName ? m_modelName() : QString();
+  FileDialogRequest request;
+  request.caption = QStringLiteral("生成报告");
+  request.proposed = QStringLiteral("%1调试报告-%2.pdf")
+                         .arg(model.isEmpty() ? QString() : model + QLatin1Char('-'),
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
+  request.filter = QStringLiteral("PDF 文件 (*.pdf)");
+  request.defaultSuffix = QStringLiteral("pdf");
+  const std::optional<QString> path = CurrentPrompter().ChooseSaveFile(request);
+  if (!path) return;
+  const report::ReportContent content = ReportGathering::Gather(*shown, m_markers, m_lastWrite, reference, m_reportSources);
+  if (const std::optional<QString> error = report::ReportFiles::Write(content, *path)) {
+    Tell(QStringLiteral("报告生成失败：%1").arg(*error));
+    return;
+  }
+  const QString json = report::ReportFiles::JsonPathFor(*path);
+  ShowResult(QStringLiteral("报告已生成：%1、%2").arg(QFileInfo(*path).fileName(), QFileInfo(json).fileName()));
+  CurrentPrompter().ShowMessage(QStringLiteral("报告已生成：\n%1\n%2").arg(*path, json), BoxCaption(), PromptIcon::Information);
 }
 
 // ---- controls --------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "pagehost/PropertyViewPage.h"
 #include "params/FieldMarkers.h"
 #include "params/ParameterOperations.h"
+#include "params/ReportGathering.h"
 #include "params/RunModeRules.h"
 
 namespace zembra {
@@ -28,6 +29,7 @@ namespace zembra {
 class CCompareDialog;
 class CHelpDialog;
 class CParameterForm;
+class CReportDialog;
 
 class CBasicParam : public CPropertyViewPage {
   Q_OBJECT
@@ -60,6 +62,21 @@ class CBasicParam : public CPropertyViewPage {
   void SetConsoleSink(std::function<void(std::string_view gbk)> sink) { m_console = std::move(sink); }
   // The drive model shown in the status strip, proposed as a scheme's name.
   void SetModelNameSource(std::function<QString()> source) { m_modelName = std::move(source); }
+  // What another page runs that counts as a parameter operation (an
+  // auto-tuning writing gains), in words; empty while nothing does. While
+  // it runs the page neither reads, writes, saves nor resets.
+  void SetOutsideOperationSource(std::function<QString()> source) { m_outsideOperation = std::move(source); }
+
+  // Values another page wrote to the drive's RAM and read back (an
+  // auto-tuning's best gains): held and shown as the drive's, and the
+  // page says the drive's parameters are not in EEPROM.
+  void ShowWrittenElsewhere(const std::vector<std::pair<drive::Field, int>>& values);
+  // Fields another page may have left holding something else (a tuning
+  // that could not restore them): shown as not read from the drive.
+  void ShowUnknownOnDrive(const std::vector<drive::Field>& fields);
+
+  // What a report takes from outside the page: header, drive, step tests.
+  void SetReportSources(ReportSources sources) { m_reportSources = std::move(sources); }
 
   // The fields' current values, as typed when they parse.
   int MaxSpeed() const;
@@ -74,6 +91,10 @@ class CBasicParam : public CPropertyViewPage {
   CParameterForm* Form() const { return m_form; }
   ParameterOperations::Kind RunningOperation() const;
   bool EepromSaveAllowed() const { return m_eepromAllowed; }
+  // The last write as it ended, with its verification and EEPROM save.
+  const std::optional<report::ReportLastWrite>& LastWrite() const { return m_lastWrite; }
+  // The scheme file last loaded or saved on the page; empty when none.
+  const QString& LastScheme() const { return m_lastScheme; }
 
   bool UpdateData(bool save) override;
   void OnResetPage() override;
@@ -90,6 +111,9 @@ class CBasicParam : public CPropertyViewPage {
   // "比较…": opens the comparison and compares with the drive at once when
   // one is connected.
   void OpenCompare();
+  // "生成报告…": asks for a reference scheme, then where to write the
+  // report, and writes its PDF and JSON.
+  void MakeReport();
   void ShowAccelerationUnits();
   void ShowPhaseInitHelp();
 
@@ -133,6 +157,9 @@ class CBasicParam : public CPropertyViewPage {
   void OnDriveCompared(const drive::ReadSummary& summary);
   void CompareWithFile();
   void OnEepromFinished(const drive::EepromResult& result);
+  void OnReportChosen();
+  // The report of what the page shows now, with `reference` beside it.
+  void WriteReport(const std::optional<ReportReferenceScheme>& reference);
 
   void OnFieldEdited(drive::Field field);
   void OnRunModeClicked(DriveRunMode mode);
@@ -148,6 +175,7 @@ class CBasicParam : public CPropertyViewPage {
   FieldMarkers m_markers;
   CParameterForm* m_form = nullptr;
   std::unique_ptr<ParameterOperations> m_ops;
+  std::function<QString()> m_outsideOperation;
   std::function<void(const QString&)> m_statusText;
   std::function<void(std::string_view)> m_console;
   std::function<QString()> m_modelName;
@@ -162,6 +190,10 @@ class CBasicParam : public CPropertyViewPage {
   QPointer<CCompareDialog> m_compare;
   std::optional<drive::HeldValues> m_compareShown;  // the page as it was when the drive read began
   std::optional<drive::ParameterReadout> m_compareRead;
+  QPointer<CReportDialog> m_reportDialog;
+  ReportSources m_reportSources;
+  std::optional<report::ReportLastWrite> m_lastWrite;
+  QString m_lastScheme;
 };
 
 }  // namespace zembra

@@ -20,7 +20,10 @@ bool FieldMarkers::IsEdited(Field field) const { return At(field).edited; }
 
 const QString& FieldMarkers::DriveText(Field field) const { return At(field).driveText; }
 
-void FieldMarkers::MarkEdited(Field field) { At(field).edited = true; }
+void FieldMarkers::MarkEdited(Field field) {
+  At(field).edited = true;
+  At(field).answeredErr = false;
+}
 
 bool FieldMarkers::TakeReadValue(Field field, ReadScope scope, const QString& driveText) {
   Mark& mark = At(field);
@@ -37,6 +40,7 @@ bool FieldMarkers::TakeReadValue(Field field, ReadScope scope, const QString& dr
 void FieldMarkers::ReadFailed(Field field) {
   Mark& mark = At(field);
   mark.fromDrive = false;
+  mark.answeredErr = false;
   // A drive value kept from an earlier read may no longer hold.
   mark.driveText.clear();
 }
@@ -45,6 +49,7 @@ void FieldMarkers::Written(Field field) {
   Mark& mark = At(field);
   mark.edited = false;
   mark.fromDrive = true;
+  mark.answeredErr = false;
   mark.driveText.clear();
 }
 

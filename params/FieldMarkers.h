@@ -32,6 +32,8 @@ class FieldMarkers {
   // The drive's value as text, kept when an automatic read did not replace
   // an edit; empty otherwise.
   const QString& DriveText(drive::Field field) const;
+  // The value held came from a read the drive answered with "ERR".
+  bool AnsweredErr(drive::Field field) const { return At(field).answeredErr; }
   // The drive holds written values that are not yet in its EEPROM.
   bool NotInEeprom() const { return m_notInEeprom; }
 
@@ -40,6 +42,8 @@ class FieldMarkers {
   // whether the page takes it: not when the read keeps edits and the user
   // changed the field.
   bool TakeReadValue(drive::Field field, ReadScope scope, const QString& driveText);
+  // Whether the read whose value the page took answered "ERR".
+  void SetAnsweredErr(drive::Field field, bool err) { At(field).answeredErr = err; }
   // The read of `field` went unanswered, was refused or gave nothing usable.
   void ReadFailed(drive::Field field);
   // The drive accepted the value the page sent for `field`.
@@ -60,6 +64,7 @@ class FieldMarkers {
     bool readable = false;  // some read step reports it
     bool fromDrive = false;
     bool edited = false;
+    bool answeredErr = false;
     QString driveText;
     QString outOfRange;
   };

@@ -25,13 +25,13 @@ QString Join(const std::vector<std::string_view>& mnemonics) {
   return Join(list);
 }
 
-QStringList Names(const std::vector<drive::Field>& fields) {
+}  // namespace
+
+QStringList OperationReport::Names(const std::vector<drive::Field>& fields) {
   QStringList names;
   for (drive::Field field : fields) names << Utf8(drive::ParameterTable::Info(field).name);
   return names;
 }
-
-}  // namespace
 
 QString OperationReport::ReadProgress(int done, int total) {
   return QStringLiteral("读取参数 %1/%2").arg(done).arg(total);

@@ -32,6 +32,8 @@ class OperationReport {
   // The names of the parameters whose command did not leave, in write
   // order, each once.
   static QStringList Unwritten(std::span<const drive::DriveCommand> commands, const std::vector<bool>& sent);
+  // The parameters' names, in the order given.
+  static QStringList Names(const std::vector<drive::Field>& fields);
 };
 
 }  // namespace zembra

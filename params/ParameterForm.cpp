@@ -277,6 +277,7 @@ void CParameterForm::BuildLayout() {
   buttons->addWidget(CreateButton(IDC_SAVE_SCHEME, QStringLiteral("保存参数方案")));
   buttons->addWidget(CreateButton(IDC_LOAD_SCHEME, QStringLiteral("加载参数方案")));
   buttons->addWidget(CreateButton(IDC_COMPARE, QStringLiteral("比较…")));
+  buttons->addWidget(CreateButton(IDC_REPORT, QStringLiteral("生成报告…")));
   buttons->addSpacing(16);
   m_verifyAfterWrite = CreateCheck(IDC_VERIFY_AFTER_WRITE, QStringLiteral("写入后校验"));
   m_verifyAfterWrite->setToolTip(QStringLiteral("“设 置”之后读回写入的参数，与写入的值比较"));

@@ -46,6 +46,7 @@ class CParameterForm : public QWidget {
     IDC_PHASE_ENABLE = 1247,
     IDC_COMPARE = 1248,
     IDC_VERIFY_AFTER_WRITE = 1249,
+    IDC_REPORT = 1400,
   };
 
   enum class Mark { None, Stale, Edited, OutOfRange };

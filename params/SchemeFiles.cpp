@@ -67,10 +67,12 @@ FileDialogRequest SchemeDialog(const QString& caption, const QString& proposed) 
 }  // namespace
 
 SchemeFiles::SaveOutcome SchemeFiles::Save(const QString& proposedName,
-                                           const std::function<std::optional<drive::ParameterSet>()>& takeValues) {
+                                           const std::function<std::optional<drive::ParameterSet>()>& takeValues,
+                                           QString* chosen) {
   const std::optional<QString> path =
       CurrentPrompter().ChooseSaveFile(SchemeDialog(QStringLiteral("保存参数方案"), proposedName));
   if (!path) return SaveOutcome::Cancelled;
+  if (chosen) *chosen = *path;
   CIniStore store(FileSystemPath(*path));
   // An existing file keeps its other sections and keys; a new one comes
   // into being whole with the save, so a save that fails leaves no empty
@@ -98,30 +100,34 @@ SchemeFiles::LoadOutcome SchemeFiles::Read(const QString& caption, drive::Parame
   const std::optional<QString> path = CurrentPrompter().ChooseOpenFile(SchemeDialog(caption, QString()));
   if (!path) return LoadOutcome::Cancelled;
   if (chosen) *chosen = *path;
-  CIniStore store(FileSystemPath(*path));
+  return ReadFile(*path, values);
+}
+
+SchemeFiles::LoadOutcome SchemeFiles::ReadFile(const QString& path, drive::ParameterSet& values) {
+  CIniStore store(FileSystemPath(path));
   const std::optional<drive::SchemeText> text = drive::SchemeFileReader::Load(store);
   if (!text) {
-    Tell(WithReason(QStringLiteral("方案加载失败：无法读取文件“%1”").arg(*path), store.LastError()), PromptIcon::Error);
+    Tell(WithReason(QStringLiteral("方案加载失败：无法读取文件“%1”").arg(path), store.LastError()), PromptIcon::Error);
     return LoadOutcome::CannotRead;
   }
   // Into a copy first: a file that is not a scheme leaves the values as
   // they are.
   drive::ParameterSet loaded = values;
-  const QString refusal = NotAScheme(*path, *text, store, loaded);
+  const QString refusal = NotAScheme(path, *text, store, loaded);
   if (!refusal.isEmpty()) {
     Tell(refusal, PromptIcon::Error);
     return LoadOutcome::NotAScheme;
   }
   if (text->form == drive::SchemeTextForm::Utf8)
-    Tell(QStringLiteral("“%1”%2").arg(*path, FromUtf8(drive::SchemeFileReader::ReadAsUtf8())), PromptIcon::Information);
+    Tell(QStringLiteral("“%1”%2").arg(path, FromUtf8(drive::SchemeFileReader::ReadAsUtf8())), PromptIcon::Information);
   values = loaded;
   return LoadOutcome::Loaded;
 }
 
-SchemeFiles::LoadOutcome SchemeFiles::Load(drive::ParameterSet& values) {
+SchemeFiles::LoadOutcome SchemeFiles::Load(drive::ParameterSet& values, QString* chosen) {
   // Nobody is asked to replace values with nothing.
   drive::ParameterSet loaded = values;
-  const LoadOutcome outcome = Read(QStringLiteral("加载参数方案"), loaded, nullptr);
+  const LoadOutcome outcome = Read(QStringLiteral("加载参数方案"), loaded, chosen);
   if (outcome != LoadOutcome::Loaded) return outcome;
   if (!CurrentPrompter().AskYesNo(kReplaceQuestion, Caption())) return LoadOutcome::Declined;
   values = loaded;

@@ -27,17 +27,22 @@ class SchemeFiles {
   // `takeValues` only then; stores and writes them, and says how it went.
   // When `takeValues` gives nothing (it told the user why), nothing is
   // written.
+  // `chosen` gets the file's path once one was chosen.
   static SaveOutcome Save(const QString& proposedName,
-                          const std::function<std::optional<drive::ParameterSet>()>& takeValues);
+                          const std::function<std::optional<drive::ParameterSet>()>& takeValues,
+                          QString* chosen = nullptr);
 
   // Asks for a file and, once it has proved to be a scheme, whether to
   // replace the page's values. Only on Loaded is `values` changed; fields
   // outside the scheme keep theirs.
-  static LoadOutcome Load(drive::ParameterSet& values);
+  static LoadOutcome Load(drive::ParameterSet& values, QString* chosen = nullptr);
   // Asks for a file and reads it into `values` as a load would, without
   // asking anything more; `chosen` gets the file's path. Only on Loaded is
   // `values` changed.
   static LoadOutcome Read(const QString& caption, drive::ParameterSet& values, QString* chosen);
+  // The same for a file already chosen: says what went wrong, and changes
+  // `values` only on Loaded.
+  static LoadOutcome ReadFile(const QString& path, drive::ParameterSet& values);
 };
 
 }  // namespace zembra

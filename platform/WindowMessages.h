@@ -21,6 +21,7 @@ enum WindowMessageId : std::uint32_t {
   WM_PORT_LOST = WM_USER + 140,       // receive thread -> link owner: the port vanished
   WM_REQUEST_DONE = WM_USER + 141,    // link requester -> itself: run a completion
   WM_MONITOR_EVENTS = WM_USER + 142,  // link -> monitoring holder: answers and sends to take
+  WM_TUNING_RUN_ENDED = WM_USER + 150,  // auto-tuner -> itself: take a step run's end
   WM_SINK_FLUSH = WM_USER + 500,      // console text sink -> itself
   WM_CHART_SELECT = WM_USER + 521,    // chart -> monitoring page
 };

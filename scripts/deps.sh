@@ -6,6 +6,8 @@ ZEMBRA_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-de
   libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk xvfb x11-utils xauth libgl-dev
   # Qt's own texts in the program's language (standard buttons, file dialogs)
   qt6-translations-l10n
+  # the report tests read its PDF and JSON with outside tools
+  poppler-utils python3 python3-jsonschema
   # packaging and its checks: the Debian packages, desktop metadata, manual pages
   dpkg-dev binutils file desktop-file-utils appstream groff-base lintian)
 

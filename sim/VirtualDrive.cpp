@@ -186,6 +186,11 @@ std::vector<std::string> VirtualDrive::ReceivedCommands() const {
   return commands_;
 }
 
+std::vector<double> VirtualDrive::CommandMoments() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return commandMoments_;
+}
+
 std::size_t VirtualDrive::CommandCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return commands_.size();
@@ -374,6 +379,10 @@ void VirtualDrive::ScheduleReply(std::string reply, Clock::time_point now) {
 void VirtualDrive::HandleLine(const std::string& line, Clock::time_point arrival,
                               std::vector<std::string>& logLines) {
   commands_.push_back(line);
+  // The model never goes back: a line handled after the model moved on
+  // takes effect where the model stands.
+  const auto actedAt = std::chrono::time_point_cast<std::chrono::microseconds>(std::max(lastModelTime_, arrival));
+  commandMoments_.push_back(std::chrono::duration<double, std::milli>(actedAt.time_since_epoch()).count());
   changed_.notify_all();
   logLines.push_back("<- " + WireFormat::Printable(line));
 

@@ -68,6 +68,10 @@ class VirtualDrive {
   // Command lines received so far, without their "\r".
   std::vector<std::string> ReceivedCommands() const;
   std::size_t CommandCount() const;
+  // When the drive acted on each of those commands (its last byte's
+  // arrival), in the trace's time base: CLOCK_MONOTONIC in ms, to the
+  // microsecond. What a program's dating of its own commands is held to.
+  std::vector<double> CommandMoments() const;
   // Every byte received, terminators included.
   std::string ReceivedBytes() const;
   // True once `line` is among the commands with index >= fromIndex.
@@ -175,6 +179,7 @@ class VirtualDrive {
   bool stopRequested_ = false;
   bool closeRequested_ = false;
   std::vector<std::string> commands_;
+  std::vector<double> commandMoments_;  // one for each of commands_
   std::string receivedBytes_;
   std::string partialLine_;
   bool silent_ = false;

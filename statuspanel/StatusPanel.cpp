@@ -25,11 +25,6 @@ static void InitStatusPanelResources() { Q_INIT_RESOURCE(status_panel); }
 namespace zembra {
 namespace {
 
-const std::array<QString, kAlarmIndicatorCount> kAlarmTexts = {
-    QStringLiteral("热报警"), QStringLiteral("热保护"), QStringLiteral("过  流"),   QStringLiteral("欠  压"),
-    QStringLiteral("过  压"), QStringLiteral("保  留"), QStringLiteral("速失控"), QStringLiteral("位失调"),
-    QStringLiteral("过  载"), QStringLiteral("跟踪超限")};
-
 const QString kLinkUpImage = QStringLiteral(":/status/link_up.png");
 const QString kLinkDownImage = QStringLiteral(":/status/link_down.png");
 const QString kRefreshImage = QStringLiteral(":/status/refresh.png");
@@ -140,11 +135,13 @@ void CStatusPanel::BuildControls() {
   m_temperatureLabel = MakeLabel(this, QStringLiteral("温度"), m_temperature);
   m_degreeLabel = MakeLabel(this, QStringLiteral("℃"), nullptr);
 
-  const int alarmWidth = WidthFor(colourFont, QStringList(kAlarmTexts.begin(), kAlarmTexts.end()));
+  QStringList alarmTexts;
+  for (int i = 0; i < kAlarmIndicatorCount; ++i) alarmTexts << StatusPanelModel::AlarmCaption(i);
+  const int alarmWidth = WidthFor(colourFont, alarmTexts);
   for (int i = 0; i < kAlarmIndicatorCount; ++i) {
-    CEditEx* e = MakeColourEdit(this, kAlarmIds[i], kAlarmTexts[i], colourFont);
+    CEditEx* e = MakeColourEdit(this, kAlarmIds[i], alarmTexts[i], colourFont);
     e->SetTextColour(ColourFromBgr(kInactiveTextBgr));
-    e->setText(kAlarmTexts[i]);
+    e->setText(alarmTexts[i]);
     e->setFixedWidth(alarmWidth);
     if (i == kHiddenAlarmIndex) e->setVisible(false);
     m_alarms[i] = e;

@@ -50,7 +50,7 @@ class CStatusPanel : public QWidget, public MessageWindow {
   // The alarm indicators in the order of the alarm word's characters.
   static constexpr std::array<int, kAlarmIndicatorCount> kAlarmIds = {1215, 1216, 1217, 1218, 1219,
                                                                        1220, 1221, 1222, 1224, 1225};
-  static constexpr int kHiddenAlarmIndex = 5;  // the reserved position, 1220
+  static constexpr int kHiddenAlarmIndex = StatusPanelModel::kReservedAlarm;  // 1220
   static constexpr std::uint32_t kRefreshPeriodMs = 1000;
 
   explicit CStatusPanel(const LinkState& link, QWidget* parent = nullptr);

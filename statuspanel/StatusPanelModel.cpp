@@ -58,6 +58,24 @@ IndicatorColours InactiveColours() {
 
 }  // namespace
 
+QString StatusPanelModel::AlarmCaption(int index) {
+  static const std::array<QString, kAlarmIndicatorCount> kCaptions = {
+      QStringLiteral("热报警"), QStringLiteral("热保护"), QStringLiteral("过  流"),   QStringLiteral("欠  压"),
+      QStringLiteral("过  压"), QStringLiteral("保  留"), QStringLiteral("速失控"), QStringLiteral("位失调"),
+      QStringLiteral("过  载"), QStringLiteral("跟踪超限")};
+  return index >= 0 && index < kAlarmIndicatorCount ? kCaptions[static_cast<std::size_t>(index)] : QString();
+}
+
+QStringList StatusPanelModel::ActiveAlarms() const {
+  QStringList active;
+  if (!m_alarmsReceived) return active;
+  for (int i = 0; i < kAlarmIndicatorCount; ++i) {
+    if (i == kReservedAlarm || m_alarmWord[static_cast<std::size_t>(i)] == '0') continue;
+    active << AlarmCaption(i).remove(QLatin1Char(' '));
+  }
+  return active;
+}
+
 QColor ColourFromBgr(std::uint32_t bgr) {
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
                 static_cast<int>((bgr >> 16) & 0xFF));

@@ -5,6 +5,7 @@
 // the resulting StatusPanelView into its controls.
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -57,7 +58,14 @@ class StatusPanelModel {
   static inline const QString kSpecialModel = QStringLiteral("QNDX7720");
   static inline const QString kSpecialVersion = QStringLiteral("1.00");
 
+  // The indicator of the reserved position is never shown: on ordinary
+  // drives it carries the EEPROM flag, which the EEPROM box tells.
+  static constexpr int kReservedAlarm = 5;
+
   StatusPanelModel();
+
+  // The caption of alarm indicator `index` (0 to 9): "热报警", "过  流" ...
+  static QString AlarmCaption(int index);
 
   // One WM_STATUS_PANEL message, whose lParam is the code of the command
   // the reply answers. `text` is the reply's GBK bytes, or null
@@ -86,6 +94,12 @@ class StatusPanelModel {
   bool VersionFlag() const { return m_versionFlag; }
   bool SpecialDrive() const { return m_modelFlag && m_versionFlag; }
   int BlinkPhase() const { return m_blinkPhase; }
+  // The alarms the strip shows as active, in indicator order, their
+  // captions without the padding blanks ("过流"); empty before the drive
+  // sent an alarm word.
+  QStringList ActiveAlarms() const;
+  bool AlarmsReceived() const { return m_alarmsReceived; }
+  bool StatusReceived() const { return m_statusReceived; }
 
  private:
   enum class DecodePass { Reply, Refresh };

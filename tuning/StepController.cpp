@@ -1,6 +1,7 @@
 #include "tuning/StepController.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace zembra {
 namespace {
@@ -8,6 +9,10 @@ namespace {
 double Ms(std::chrono::microseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 bool Stamped(LinkInstant at) { return at != LinkInstant{}; }
+
+// A sleeping thread wakes some tens of microseconds late; the link places
+// the poll itself from this close.
+constexpr std::chrono::microseconds kWakeEarly{100};
 
 }  // namespace
 
@@ -41,7 +46,7 @@ std::optional<QString> StepController::Start(const StepTestSetup& setup, const S
   m_pollTimes.clear();
   m_pollPeriodMs.reset();
   // A single step goes out as it always did; repeated ones on a quiet line.
-  m_test.SetRestAfterReturn(!LastRepetition());
+  m_test.SetRestAfterReturn(RestsAfterReturn());
   m_test.SetRestBeforeStep(setup.repetitions > 1);
   m_test.SetStepGate(setup.repetitions > 1 ? std::function<bool()>([this] { return StepGate(); }) : nullptr);
   Tell([](StepObserver& o) { o.OnStepStarted(); });
@@ -51,6 +56,8 @@ std::optional<QString> StepController::Start(const StepTestSetup& setup, const S
 bool StepController::LastRepetition() const {
   return m_repetition + 1 >= static_cast<int>(m_test.Setup().repetitions);
 }
+
+bool StepController::RestsAfterReturn() const { return !LastRepetition() || m_restAfterRun; }
 
 void StepController::OnSample(const StepSample& sample) {
   if (!m_test.Active()) return;
@@ -85,6 +92,12 @@ void StepController::Abort(StepEnd cause, bool stopMotor) {
   Handle(m_test.Abort(StepEndReason(cause), stopMotor, cause), 0);
 }
 
+bool StepController::KeepOnly(std::vector<StepRun> runs) {
+  if (!ClearRuns()) return false;
+  for (StepRun& run : runs) m_runs.Add(std::move(run));
+  return true;
+}
+
 bool StepController::ClearRuns() {
   if (Active()) return false;
   m_runs.Clear();
@@ -115,7 +128,13 @@ SendResult StepController::Send(const std::string& command) {
 void StepController::ResumePolls() {
   m_pollsPaused = false;
   if (!m_pollPeriodMs) MeasurePollPeriod();
-  m_link.ResumePollsAt(m_stepSentAt ? ResumeAt(*m_clock.Arrival(*m_stepSentAt)) : LinkNow());
+  const LinkInstant at = m_stepSentAt ? ResumeAt(*m_clock.Arrival(*m_stepSentAt)) : LinkNow();
+  // Asleep, not spinning, until just before the poll is due: while the
+  // step's bytes cross, the drive's side (on this machine, a virtual
+  // drive's thread reading its pty) and the link's receive thread need
+  // the processor, and a drive that reads late acts late on the step.
+  if (at - LinkNow() <= StepLink::kMaxResumeWait) std::this_thread::sleep_until(at - kWakeEarly);
+  m_link.ResumePollsAt(at);
 }
 
 // The first poll after repetition k's step goes k/N of a poll period later
@@ -145,7 +164,8 @@ void StepController::Handle(StepEvent event, std::uint32_t now) {
         NextRepetition(now);
         return;
       }
-      m_recordings.push_back(Recorded());
+      // A repetition that rested after its return was kept when it returned.
+      if (!RestsAfterReturn()) m_recordings.push_back(Recorded());
       End();
       return;
     case StepEvent::Aborted:
@@ -157,7 +177,7 @@ void StepController::Handle(StepEvent event, std::uint32_t now) {
 void StepController::NextRepetition(std::uint32_t now) {
   ++m_repetition;
   m_stepSentAt.reset();
-  m_test.SetRestAfterReturn(!LastRepetition());
+  m_test.SetRestAfterReturn(RestsAfterReturn());
   m_test.Continue(now);
   Tell([this](StepObserver& o) { o.OnRepetitionStarted(m_repetition + 1); });
 }
@@ -182,7 +202,7 @@ StepRecording StepController::Recorded() const {
   return recording;
 }
 
-std::vector<TimedValue> StepController::MergedSoFar() const { return StepMerge::Merge(m_recordings).samples; }
+std::vector<TimedValue> StepController::MergedSoFar() const { return StepMerge::Merge(m_recordings, m_test.Setup().kind).samples; }
 
 void StepController::End() {
   // Given back first, so an observer that starts the next run finds the
@@ -196,13 +216,14 @@ void StepController::End() {
   outcome.trouble = m_test.Trouble();
   if (m_test.Phase() == StepPhase::Done) {
     const StepTestSetup& setup = m_test.Setup();
-    const MergedStep merged = StepMerge::Merge(m_recordings);
+    const MergedStep merged = StepMerge::Merge(m_recordings, m_test.Setup().kind);
     if (!m_pollPeriodMs) MeasurePollPeriod();
     StepRun run;
     run.kind = setup.kind;
     run.size = setup.size;
     run.target = m_target.value_or(0.0);
     run.samples = merged.samples;
+    run.repetitionOf = merged.repetition;
     run.figures = StepResponse::Analyse(
         merged.samples, StepSetup{0.0, run.target, StepMerge::LevelBefore(m_recordings.front().samples)});
     run.gains = m_runGains;

@@ -83,6 +83,10 @@ class StepController {
   StepController& operator=(const StepController&) = delete;
 
   void SetGainSource(GainSource source) { m_gains = std::move(source); }
+  // With `rest`, a run also waits after its last return until the motor
+  // has come back to rest (as between repetitions) before it ends, so
+  // whoever starts the next run right away starts it from rest.
+  void SetRestAfterRun(bool rest) { m_restAfterRun = rest; }
   // Observers are told in the order they were added; they must outlive
   // the controller or be removed first.
   void AddObserver(StepObserver* observer);
@@ -117,6 +121,10 @@ class StepController {
   const StepRunHistory& Runs() const { return m_runs; }
   // Refused while a run goes on: it will be kept beside the others.
   bool ClearRuns();
+  // The kept runs replaced by `runs`, each numbered and coloured anew (a
+  // tuning's run before and its best run, side by side); refused while a
+  // run goes on.
+  bool KeepOnly(std::vector<StepRun> runs);
 
  private:
   SendResult Send(const std::string& command);
@@ -126,6 +134,7 @@ class StepController {
   bool StepGate();
   LinkInstant ResumeAt(LinkInstant stepArrival) const;
   bool LastRepetition() const;
+  bool RestsAfterReturn() const;
   void Handle(StepEvent event, std::uint32_t now);
   void NextRepetition(std::uint32_t now);
   // The repetition just recorded, each sample at its time from the step:
@@ -147,6 +156,7 @@ class StepController {
   StepTest m_test;
   StepGains m_runGains;  // of the run going on
   bool m_holding = false;
+  bool m_restAfterRun = false;
   WireClock m_clock;
   std::vector<StepRecording> m_recordings;  // of the run going on, finished ones
   int m_repetition = 0;                      // the one going on, from 0

@@ -41,8 +41,10 @@ class StepLink {
   // Paused, and no poll in flight that may still be answered.
   virtual bool LineQuiet() const = 0;
   // The next poll goes out at `at`, as close to it as the machine allows,
-  // and the polls run on from it.
+  // and the polls run on from it. A link waits for `at` when it is at most
+  // kMaxResumeWait away, and otherwise polls at once.
   virtual void ResumePollsAt(LinkInstant at) = 0;
+  static constexpr std::chrono::milliseconds kMaxResumeWait{50};
 };
 
 }  // namespace zembra

@@ -31,7 +31,7 @@ std::optional<double> StepMerge::MedianGap(std::vector<double> times) {
   return (lower + upper) / 2.0;
 }
 
-MergedStep StepMerge::Merge(std::span<const StepRecording> recordings) {
+MergedStep StepMerge::Merge(std::span<const StepRecording> recordings, StepKind kind) {
   MergedStep merged;
   if (recordings.empty()) return merged;
   const std::optional<double> first = LevelBefore(recordings.front().samples);
@@ -44,7 +44,7 @@ MergedStep StepMerge::Merge(std::span<const StepRecording> recordings) {
   for (std::size_t r = 0; r < recordings.size(); ++r) {
     const std::span<const TimedValue> samples = recordings[r].samples;
     const std::optional<double> level = LevelBefore(samples);
-    const double shift = first && level ? *first - *level : 0.0;
+    const double shift = OntoFirstLevel(kind) && first && level ? *first - *level : 0.0;
     for (const TimedValue& s : samples) all.push_back({{s.timeMs, s.value + shift}, static_cast<int>(r)});
   }
   // Stable: samples at the same time keep the order of their repetitions.

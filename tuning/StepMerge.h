@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tuning/StepResponse.h"
+#include "tuning/StepTest.h"
 
 namespace zembra {
 
@@ -20,7 +21,7 @@ struct StepRecording {
 };
 
 struct MergedStep {
-  std::vector<TimedValue> samples;  // by time, on the first repetition's level
+  std::vector<TimedValue> samples;  // by time; a move's on the first repetition's level
   std::vector<int> repetition;      // for each sample, the repetition it came from (0-based)
   double before = 0.0;              // the level the first repetition started from
   // The median gap between neighbouring samples: what one repetition's
@@ -30,7 +31,10 @@ struct MergedStep {
 
 class StepMerge {
  public:
-  static MergedStep Merge(std::span<const StepRecording> recordings);
+  static MergedStep Merge(std::span<const StepRecording> recordings, StepKind kind);
+  // Whether the repetitions of a kind of step are moved onto the level
+  // the first started from.
+  static bool OntoFirstLevel(StepKind kind) { return kind == StepKind::RelativeMove; }
   // The level a recording started from: the mean of its samples before
   // the step, or nothing when none came before it.
   static std::optional<double> LevelBefore(std::span<const TimedValue> samples);

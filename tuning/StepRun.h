@@ -19,6 +19,9 @@ struct StepRun {
   std::int32_t size = 0;
   double target = 0.0;
   std::vector<TimedValue> samples;  // ms from the step
+  // For each sample, the repetition it came from (0-based); empty for a
+  // run kept before repetitions were counted.
+  std::vector<int> repetitionOf;
   StepFigures figures;
   StepGains gains;
   int colourIndex = 0;  // into StepRunHistory's palette

@@ -37,6 +37,11 @@ CMonitor::CMonitor()
       m_viewBar(m_controls, m_settings, m_samples) {
   setObjectName(QStringLiteral("CMonitor"));
   setAccessibleName(QStringLiteral("PID调试"));
+  m_step.SetGainSource([this](StepKind kind) {
+    if (m_tuning)
+      if (std::optional<StepGains> tuned = m_tuning->RunGains(kind)) return *tuned;
+    return m_pageGains ? m_pageGains(kind) : StepGains{};
+  });
 }
 
 CMonitor::~CMonitor() = default;
@@ -44,6 +49,34 @@ CMonitor::~CMonitor() = default;
 void CMonitor::AttachLink(TransactionEngine& engine) {
   m_session.Attach(engine);
   m_session.SetAnswerSink([this](const PollAnswer& answer) { OnAnswer(answer); });
+  m_engine = &engine;
+  SetUpTuning();
+}
+
+void CMonitor::SetUpTuning() {
+  if (!m_engine || !m_controls.axes || m_tuning) return;
+  m_gainLink = std::make_unique<tuning::RequesterGainLink>(*m_engine);
+  m_tuning = std::make_unique<TuningPanel>(m_step, *m_gainLink);
+  m_tuning->Attach(m_controls.tune, {[this] { return StepConditions(); },
+                                     [this]() -> std::optional<StepTestSetup> {
+                                       StepTestSetup setup;
+                                       if (!m_controls.step.Read(setup)) return std::nullopt;
+                                       return setup;
+                                     },
+                                     [this](const QString& text) { Status(text); },
+                                     [this] {
+                                       m_controls.step.ShowRuns(Runs());
+                                       if (const auto span = Runs().ValueSpan())
+                                         ViewNavigator(Chart().Scale()).FitRoundY(span->first, span->second);
+                                       RedrawView();
+                                     },
+                                     [this](const std::vector<tuning::GainValue>& values) {
+                                       if (m_tuningApplied) m_tuningApplied(values);
+                                     },
+                                     [this](const std::vector<tuning::UncertainGain>& gains) {
+                                       if (m_tuningUncertain) m_tuningUncertain(gains);
+                                     }});
+  m_tuning->Wire(this);
 }
 
 void CMonitor::QueueSample(const PolledValue& value) {
@@ -53,6 +86,12 @@ void CMonitor::QueueSample(const PolledValue& value) {
 }
 
 void CMonitor::DetachLink() {
+  // The link goes: a tuning still running ends here, its restore with it;
+  // the result says which gains the drive may hold.
+  if (m_tuning) m_tuning->Abort(tuning::TuningEnd::WindowClosed);
+  m_tuning.reset();
+  m_gainLink.reset();
+  m_engine = nullptr;
   KillTimer(Handle(), TIMER_MONITOR_POLL);
   KillTimer(Handle(), TIMER_STEP_TEST);
   m_session.Detach();
@@ -83,6 +122,7 @@ bool CMonitor::OnInitDialog() {
   m_controls.axes->SetUnit(AxisLabels::YUnit(m_settings.content));
   ViewNavigator(chart.Scale()).ApplyBaseLine(m_settings.yBaseLine, m_settings.yReference);
   Wire();
+  SetUpTuning();
   if (m_remember) ApplyRememberedSettings();
   RedrawView();
   return true;
@@ -181,6 +221,7 @@ std::intptr_t CMonitor::OnMessage(const WindowMessage& message) {
       if (m_session.Connected()) m_samples.SetSpikeFactors(m_spikeFactors());
       return 0;
     case WM_PAGE_LEAVING:
+      if (m_tuning) m_tuning->Abort(tuning::TuningEnd::PageLeft);
       if (m_session.Monitoring()) StopMonitoring(StopCause::Leaving);
       m_viewBar.SetZoomMode(false);
       return 0;
@@ -214,6 +255,7 @@ void CMonitor::OnTimer(std::uint32_t timerId) {
 // --- monitoring -------------------------------------------------------------
 
 void CMonitor::OnStart() {
+  if (TuningBusy()) return ShowError(QStringLiteral("正在自动整定"));
   if (!CheckConnected()) {
     UpdateData(false);
     return;
@@ -389,6 +431,7 @@ void CMonitor::OnEmergencyStop() {
   // The emergency stop halts the motor; when it did not go out, V0 still tries.
   const bool latched = !wasLatched && m_motion.Latched();
   m_step.Abort(StepEnd::EmergencyStop, !latched);
+  if (m_tuning) m_tuning->Abort(tuning::TuningEnd::EmergencyStop);
 }
 
 // --- the hosted step test ---------------------------------------------------
@@ -439,7 +482,8 @@ StepTestConditions CMonitor::StepConditions() {
   const SpikeFactors factors = m_spikeFactors();
   StepTestConditions conditions;
   conditions.connected = m_session.Connected();
-  conditions.parameterOperation = m_parameterBusy && m_parameterBusy();
+  // A tuning counts as a parameter operation: nothing else starts beside it.
+  conditions.parameterOperation = (m_parameterBusy && m_parameterBusy()) || TuningBusy();
   conditions.monitoring = m_session.Monitoring();
   conditions.motorRunning = m_motion.Running();
   conditions.maxSpeed = factors.maxSpeed;

@@ -27,6 +27,8 @@
 #include "tuning/StepController.h"
 #include "tuning/StepLink.h"
 #include "tuning/panel/StepPanel.h"
+#include "tuning/panel/TuningPanel.h"
+#include "tuning/RequesterGainLink.h"
 
 namespace zembra {
 
@@ -68,8 +70,17 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   // Maximum speed and encoder resolution, taken each time the page is shown.
   void SetSpikeFactorSource(SpikeFactorSource source) { m_spikeFactors = std::move(source); }
   // Taken when a step test starts, so each run is labelled with what it ran with.
-  void SetStepGainSource(StepGainSource source) { m_step.SetGainSource(std::move(source)); }
+  // While tuning, a run is labelled with the candidate gains it ran with.
+  void SetStepGainSource(StepGainSource source) { m_pageGains = std::move(source); }
   void SetParameterBusySource(BusySource source) { m_parameterBusy = std::move(source); }
+  // Where "自动整定" tells what it left on the drive: the best gains
+  // applied, or gains it could not restore.
+  using AppliedSink = std::function<void(const std::vector<tuning::GainValue>&)>;
+  using UncertainSink = std::function<void(const std::vector<tuning::UncertainGain>&)>;
+  void SetTuningSinks(AppliedSink applied, UncertainSink uncertain) {
+    m_tuningApplied = std::move(applied);
+    m_tuningUncertain = std::move(uncertain);
+  }
   // From now on the page's settings (what is polled, fast sampling, the
   // spans, the step test's settings) come from the program's settings
   // file, and each change the user makes goes back into it. Without this
@@ -96,6 +107,11 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   const StepController& Step() const { return m_step; }
   StepController& Step() { return m_step; }
   const StepRunHistory& Runs() const { return m_step.Runs(); }
+  // "自动整定", once the page has both its controls and a link.
+  TuningPanel* Tuning() { return m_tuning.get(); }
+  // A tuning runs or its best gains are being written: a parameter
+  // operation the parameter page must not run beside.
+  bool TuningBusy() const { return m_tuning && m_tuning->Busy(); }
   // The chart shows the kept step tests rather than the monitoring samples.
   bool StepView() const { return m_stepView; }
 
@@ -138,6 +154,8 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   StepTestConditions StepConditions();
   void EnterStepView(const QString& unit);
   void LeaveStepView();
+  // Makes "自动整定" once both the controls and the link are there.
+  void SetUpTuning();
   void OnRun();
   void OnEmergencyStop();
   void ShowMotionCaptions();
@@ -162,6 +180,12 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   BusySource m_parameterBusy;
   StepController m_step;
   StepPanel m_stepPanel;
+  StepGainSource m_pageGains;
+  AppliedSink m_tuningApplied;
+  UncertainSink m_tuningUncertain;
+  TransactionEngine* m_engine = nullptr;
+  std::unique_ptr<tuning::RequesterGainLink> m_gainLink;
+  std::unique_ptr<TuningPanel> m_tuning;
   bool m_stepView = false;
   bool m_remember = false;
   ChartScale m_monitorScale;  // the monitoring view, given back when the step view is left

@@ -211,8 +211,9 @@ void MonitorControls::Build(QWidget* page) {
   grid->setContentsMargins(6, 6, 6, 6);
   grid->addWidget(axes, 0, 0);
   grid->addWidget(step.Build(page), 1, 0);
-  grid->addWidget(columnHolder, 0, 1, 2, 1);
-  grid->addLayout(bar, 2, 0, 1, 2);
+  grid->addWidget(tune.Build(page), 2, 0);
+  grid->addWidget(columnHolder, 0, 1, 3, 1);
+  grid->addLayout(bar, 3, 0, 1, 2);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(0, 1);
 }

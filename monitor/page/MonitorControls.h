@@ -10,6 +10,7 @@
 
 #include "monitor/core/MonitorSettings.h"
 #include "tuning/panel/StepTestControls.h"
+#include "tuning/panel/TuningControls.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -87,6 +88,7 @@ class MonitorControls {
   void ShowMotionRefusal(const QString& text);
 
   StepTestControls step;
+  TuningControls tune;
   ChartAxesPanel* axes = nullptr;
   std::array<QRadioButton*, 4> content{};  // by MonitorContent
   std::array<QRadioButton*, 3> runMode{};  // by RunMode

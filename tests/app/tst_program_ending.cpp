@@ -1,7 +1,8 @@
 // The program ends when it is asked to, wherever it is. A termination
 // signal in each modal state of the start-up (the port's error box, the
 // serial settings, "打开串口不成功！"), in a question and a file dialog of
-// the parameter page and during a running write ends it within 2 s, with
+// the parameter page, during a running write and during a tuning (after
+// the drive has its earlier gains back) ends it within 2 s, with
 // no window left, the port closed and every open question given its safe
 // answer. Cancelling the port settings ends it with status 1 after its
 // message. The real program object runs with real dialogs; a timer plays
@@ -13,6 +14,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -32,10 +34,13 @@
 #include "app/ShutdownRequest.h"
 #include "app/ZembraSheetView.h"
 #include "app/ZembraApp.h"
+#include "monitor/page/Monitor.h"
 #include "params/BasicParam.h"
 #include "params/ParameterForm.h"
 #include "platform/Profile.h"
 #include "sim/VirtualDrive.h"
+#include "tuning/panel/StepTestControls.h"
+#include "tuning/panel/TuningControls.h"
 
 namespace zembra {
 namespace {
@@ -271,6 +276,32 @@ TEST_F(ProgramEnding, ASignalDuringAWriteEndsItAndTheWrite) {
   const std::size_t after = drive.CommandCount();
   EXPECT_LT(after, before + 36) << "the whole write went out";
   EXPECT_FALSE(drive.WaitForCommandCount(after + 1, 300ms)) << "the drive heard more after the end";
+}
+
+// A termination signal during "自动整定" ends the tuning, and the drive has
+// its earlier gains back before the program is gone.
+TEST_F(ProgramEnding, ASignalDuringATuningEndsItWithTheDrivesEarlierGainsBack) {
+  StartDrive();
+  const sim::MotorModel::Gains factory;
+  auto monitor = [this]() -> CMonitor& { return app->MainFrame()->SheetView().MonitorPage(); };
+  std::vector<Step> steps = {
+      {"running", [&] { return Running() && monitor().Tuning(); },
+       [&] {
+         // The user goes to "PID调试" and enters the step before starting.
+         app->MainFrame()->SheetView().SetActivePage(&monitor());
+         const std::pair<int, const char*> entries[] = {{StepTestControls::IDC_STEP_SIZE, "500"},
+                                                        {StepTestControls::IDC_STEP_RECORD, "150"},
+                                                        {StepTestControls::IDC_STEP_PRE_SHARE, "20"},
+                                                        {StepTestControls::IDC_STEP_REPEAT, "1"}};
+         for (const auto& [id, text] : entries)
+           monitor().findChild<QLineEdit*>(QStringLiteral("idc_%1").arg(id))->setText(QString::fromLatin1(text));
+         monitor().findChild<QPushButton*>(QStringLiteral("idc_%1").arg(TuningControls::IDC_TUNE_START))->click();
+       }},
+      Signal(SIGTERM, "tuning", [&] { return drive.CurrentGains() != factory; }),
+  };
+  EXPECT_EQ(Run(QString::fromStdString(drive.SlavePath()), steps), 0);
+  ExpectEndedInTime(steps.size(), 2);
+  EXPECT_EQ(drive.CurrentGains(), factory);
 }
 
 }  // namespace

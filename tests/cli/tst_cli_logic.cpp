@@ -47,6 +47,14 @@ TEST(CliOptions, CommandsTakeTheirArgumentsAndOptionsGoAnywhere) {
   EXPECT_EQ(Parse({"--simulate", "read"}).simulate, 1);
   EXPECT_EQ(Parse({"--simulate", "3", "read"}).simulate, 3);
   EXPECT_EQ(Parse({"--simulate=2", "-q", "read"}).simulate, 2);
+  o = Parse({"report", "r{n}.pdf", "--against=ref.qnd"});
+  EXPECT_EQ(o.command, CliCommand::Report);
+  EXPECT_EQ(o.file, QStringLiteral("r{n}.pdf"));
+  EXPECT_EQ(o.against, QStringLiteral("ref.qnd"));
+  o = Parse({"verify", "--report", "r1.json"});
+  EXPECT_EQ(o.command, CliCommand::Verify);
+  EXPECT_TRUE(o.againstReport);
+  EXPECT_EQ(o.file, QStringLiteral("r1.json"));
   o = Parse({"send", "gsp", "--", "-x"});
   EXPECT_EQ(o.texts, (QStringList{"gsp", "-x"}));
   EXPECT_TRUE(Parse({"restore"}).error.contains(QStringLiteral("文件")));
@@ -85,8 +93,8 @@ TEST(CliOptions, EachRefusalSaysWhatIsWrongInItsOwnWords) {
     std::vector<const char*> args;
     const char* error;
   } cases[] = {
-      {{}, "没有给出命令：read、backup、restore、verify 或 send（见 --help）"},
-      {{"frobnicate"}, "未知命令 frobnicate：应为 read、backup、restore、verify 或 send（见 --help）"},
+      {{}, "没有给出命令：read、backup、restore、verify、send、tune 或 report（见 --help）"},
+      {{"frobnicate"}, "未知命令 frobnicate：应为 read、backup、restore、verify、send、tune 或 report（见 --help）"},
       {{"--frobnicate", "read"}, "未知选项 --frobnicate（见 --help）"},
       {{"read", "--json=1"}, "未知选项 --json=1（见 --help）"},
       {{"read", "extra"}, "read 不带参数"},
@@ -94,23 +102,38 @@ TEST(CliOptions, EachRefusalSaysWhatIsWrongInItsOwnWords) {
       {{"verify", "a.qnd", "b.qnd"}, "verify 需要恰好一个文件"},
       {{"restore", ""}, "restore 需要恰好一个文件"},
       {{"send"}, "send 至少需要一段命令文本"},
-      {{"read", "--eeprom"}, "--eeprom、--change-baud 和 --verify 只用于 restore"},
-      {{"--verify", "backup", "a.qnd"}, "--eeprom、--change-baud 和 --verify 只用于 restore"},
+      {{"read", "--eeprom"}, "--eeprom 只用于 restore 和 tune"},
+      {{"--verify", "backup", "a.qnd"}, "--change-baud 和 --verify 只用于 restore"},
       {{"--simulate", "--port", "/dev/ttyS0", "read"}, "--simulate 和 --port 不能同时使用"},
       {{"--simulate", "17", "read"}, "--simulate 的数量须为 1 到 16"},
       {{"--simulate=", "read"}, "--simulate 的数量须为 1 到 16"},
       {{"--simulate=0", "--port=/dev/ttyS0", "read"}, "--simulate 和 --port 不能同时使用"},
-      {{"--simulate=0", "--eeprom", "read"}, "--eeprom、--change-baud 和 --verify 只用于 restore"},
+      {{"--simulate=0", "--eeprom", "read"}, "--eeprom 只用于 restore 和 tune"},
       {{"--simulate=0", "read", "x"}, "read 不带参数"},
-      {{"--simulate=0"}, "没有给出命令：read、backup、restore、verify 或 send（见 --help）"},
+      {{"--simulate=0"}, "没有给出命令：read、backup、restore、verify、send、tune 或 report（见 --help）"},
       {{"--port", "/dev/ttyS0", "--port=/dev/ttyS0", "read"}, "--port /dev/ttyS0 给出了两次；每台驱动器要有自己的端口"},
       {{"read", "--port"}, "--port 需要一个值（见 --help）"},
       {{"--port=", "read"}, "--port 需要一个值（见 --help）"},
       {{"--port", "", "read"}, "--port 需要一个值（见 --help）"},
       {{"--bogus", "--port"}, "未知选项 --bogus（见 --help）"},
-      {{"--port", "--help"}, "没有给出命令：read、backup、restore、verify 或 send（见 --help）"},
+      {{"--port", "--help"}, "没有给出命令：read、backup、restore、verify、send、tune 或 report（见 --help）"},
       {{"--help", "--bogus"}, "未知选项 --bogus（见 --help）"},
+      {{"report"}, "report 需要恰好一个文件"},
+      {{"report", "a.pdf", "--against"}, "--against 需要一个值（见 --help）"},
+      {{"verify", "a.qnd", "--against", "b.qnd"}, "--against 只用于 report"},
+      {{"report", "a.pdf", "--report"}, "--report 只用于 verify"},
       {{"--version", "frobnicate", "--eeprom"}, ""},
+      {{"tune"}, "tune 需要 speed 或 position"},
+      {{"tune", "current", "--step", "5"}, "tune 需要 speed 或 position"},
+      {{"tune", "speed"}, "tune 需要 --step N（速度环为 RPM，位置环为脉冲数）"},
+      {{"tune", "speed", "--step", "0"}, "--step 须为 1 到 10000000 的整数"},
+      {{"tune", "speed", "--step=abc"}, "--step 须为 1 到 10000000 的整数"},
+      {{"tune", "speed", "--step", "500", "--repeat", "17"}, "--repeat 须为 1 到 16 的整数"},
+      {{"tune", "speed", "--step", "500", "--overshoot", "-1"}, "--overshoot 须为 0 到 100 的百分数"},
+      {{"tune", "speed", "--step", "500", "--eeprom"}, "--eeprom 须与 --apply 一起使用：未应用的增益不保存"},
+      {{"read", "--apply"}, "--step、--overshoot、--repeat 和 --apply 只用于 tune"},
+      {{"send", "x", "--step", "3"}, "--step、--overshoot、--repeat 和 --apply 只用于 tune"},
+      {{"tune", "position", "--step", "20000", "--overshoot=1", "--repeat", "4", "--apply", "--eeprom"}, ""},
   };
   for (const auto& c : cases) {
     QStringList list{QStringLiteral("zembra-cli")};
@@ -168,6 +191,13 @@ TEST_F(Planning, SeveralBackupsNeedTheirOwnFiles) {
   EXPECT_TRUE(
       Plan({"backup", byName.constData()}, {QStringLiteral("/dev/a/ttyS0"), QStringLiteral("/dev/b/ttyS0")})
           .error.contains(QStringLiteral("同一个文件")));
+  // Reports too: one PDF and JSON per drive.
+  const QByteArray report = File("r.pdf").toUtf8();
+  EXPECT_TRUE(Plan({"report", report.constData()}, two).error.contains("{n}"));
+  const QByteArray reports = File("r{n}.pdf").toUtf8();
+  const PlanResult reported = Plan({"report", reports.constData()}, two);
+  ASSERT_TRUE(reported.error.isEmpty()) << reported.error.toStdString();
+  EXPECT_EQ(reported.plans[1].file, File("r2.pdf"));
   // One file for every drive is fine when it is only read.
   Write("line.qnd", test::SchemeText(drive::ParameterSet(), {{"编码器分辨率", "4000"}}));
   const QByteArray shared = File("line.qnd").toUtf8();

@@ -541,5 +541,72 @@ TEST_F(CliRuns, ASilentPortAndAMissingPortEndWithStatusThreeAndTheReason) {
   EXPECT_NE(r.err.find("无法打开串口"), std::string::npos);
 }
 
+// report and verify --report, as a drive is handed over and checked months
+// later: two drives reported side by side (their status asked after the
+// read, a scheme beside their values), then one changed: its check names
+// the change, the other's holds; a report edited by hand is refused before
+// anything is sent.
+TEST_F(CliRuns, ReportsEveryDriveAndChecksEachAgainstItsReportLater) {
+  sim::VirtualDrive& first = AddDrive();
+  sim::VirtualDrive& second = AddDrive();
+  first.WithModel([](sim::DriveModel& m) {
+    m.SetTemperature(38);
+    m.SetAlarm(2, true);
+  });
+  Write("ref.qnd", kKnownScheme);
+  const RunResult made = Run(Args({"--json", "report", File("r{n}.pdf"), "--against", File("ref.qnd")}));
+  ASSERT_EQ(made.status, ExitStatus::Success) << made.out << made.err;
+  for (const sim::VirtualDrive* d : {&first, &second}) {
+    const std::vector<std::string> sent = AfterIdentification(*d);
+    ASSERT_EQ(sent.size(), 39u + 3u);
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 3, sent.end()), (std::vector<std::string>{"GSI", "GEI", "GT"}));
+  }
+  for (int port : {0, 1}) {
+    const QJsonObject json = made.Port(port);
+    EXPECT_TRUE(json["saved"].toBool());
+    QFile file(json["json"].toString());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << json["json"].toString().toStdString();
+    const QJsonObject reportJson = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(reportJson["fingerprint"].toObject()["value"].toString(), json["fingerprint"].toString());
+    EXPECT_EQ(reportJson["connection"].toObject()["port"].toString(), json["port"].toString());
+    EXPECT_FALSE(reportJson["drive"].toObject()["status"].isNull());
+    EXPECT_GT(reportJson["reference"].toObject()["differences"].toInt(), 10);  // the known scheme is far from factory
+    for (const QJsonValue& p : reportJson["parameters"].toArray())
+      EXPECT_EQ(p.toObject()["source"].toString(), QStringLiteral("read")) << p.toObject()["name"].toString().toStdString();
+    EXPECT_TRUE(QFile::exists(File(port == 0 ? "r1.pdf" : "r2.pdf")));
+  }
+  QFile firstReport(File("r1.json"));
+  ASSERT_TRUE(firstReport.open(QIODevice::ReadOnly));
+  const QJsonObject firstDrive = QJsonDocument::fromJson(firstReport.readAll()).object()["drive"].toObject();
+  EXPECT_EQ(firstDrive["temperature"].toInt(), 38);
+  EXPECT_EQ(firstDrive["alarms"].toArray(), QJsonArray{QStringLiteral("过流")});
+
+  first.WithModel([](sim::DriveModel& m) { m.SetParameter(DriveParameter::MaxSpeed, 2500); });
+  const RunResult checked = Run(Args({"verify", "--report", File("r{n}.json")}));
+  EXPECT_EQ(checked.status, ExitStatus::NotConfirmed) << checked.out << checked.err;
+  const std::string firstBlock = checked.out.substr(0, checked.out.find("== [2]"));
+  EXPECT_NE(firstBlock.find("最高速度\t3000\t2500\n"), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("[2] " + second.SlavePath() + "\t成功 (0)"), std::string::npos) << checked.out;
+  const RunResult checkedJson = Run(Args({"--json", "verify", "--report", File("r{n}.json")}));
+  const QJsonObject changed = checkedJson.Port(0)["report"].toObject();
+  EXPECT_NE(changed["fingerprint"].toString(), changed["driveFingerprint"].toString());
+  const QJsonObject kept = checkedJson.Port(1)["report"].toObject();
+  EXPECT_EQ(kept["fingerprint"].toString(), kept["driveFingerprint"].toString());
+  EXPECT_EQ(checkedJson.Port(1)["differences"].toArray().size(), 0);
+
+  // A hand-edited report: refused with exit status 2, nothing sent.
+  QFile edited(File("r2.json"));
+  ASSERT_TRUE(edited.open(QIODevice::ReadOnly));
+  QByteArray text = edited.readAll();
+  edited.close();
+  text.replace("\"schemeValue\": \"100\"", "\"schemeValue\": \"200\"");  // 加速度
+  Write("r2.json", text.toStdString());
+  const std::size_t before = first.CommandCount() + second.CommandCount();
+  const RunResult refused = Run(Args({"verify", "--report", File("r{n}.json")}));
+  EXPECT_EQ(refused.status, ExitStatus::Usage);
+  EXPECT_NE(refused.err.find("报告的指纹与其中的参数不符"), std::string::npos) << refused.err;
+  EXPECT_EQ(first.CommandCount() + second.CommandCount(), before);
+}
+
 }  // namespace
 }  // namespace zembra::cli

@@ -758,7 +758,7 @@ TEST_F(ParameterPageOverPty, HintsNamesAndIdsAreWhereScreenReadersAndDriversLook
     // A list keeps its own name, its current text; the others carry one.
     EXPECT_EQ(w->accessibleName().isEmpty(), qobject_cast<QComboBox*>(w) != nullptr) << w->objectName().toStdString();
   }
-  EXPECT_EQ(controls, 68);  // 55 for the fields, 13 buttons and checks
+  EXPECT_EQ(controls, 69);  // 55 for the fields, 14 buttons and checks
   for (int id : {1036, 1156, 1157, 1244}) {
     bool labelled = false;
     for (QLabel* label : page->findChildren<QLabel*>()) labelled = labelled || label->buddy() == Control(id);
@@ -843,6 +843,47 @@ TEST_F(ParameterPageOverPty, OperationsExcludeEachOtherAndStopWithoutCallingBack
   ops.StopAll();
   PumpFor(100ms);
   EXPECT_FALSE(called);
+}
+
+// An operation of another page (an auto-tuning) keeps every operation of
+// this one from starting, each told why, and nothing goes to the drive.
+TEST_F(ParameterPageOverPty, AnOperationOfAnotherPageRefusesEveryStartAndSendsNothing) {
+  bool tuning = true;
+  page->SetOutsideOperationSource([&] { return tuning ? QStringLiteral("正在自动整定") : QString(); });
+  prompter.yesNoAnswer = true;  // a factory reset would be confirmed
+  const std::size_t before = drive.CommandCount();
+  Click(CParameterForm::IDC_READ);
+  page->WriteParameters();
+  page->SaveToEeprom();
+  page->RestoreFactory();
+  EXPECT_EQ(prompter.CountOf(QStringLiteral("正在自动整定")), 4);
+  EXPECT_EQ(page->RunningOperation(), Kind::None);
+  PumpFor(200ms);
+  EXPECT_EQ(drive.CommandCount(), before);
+  tuning = false;
+  Click(CParameterForm::IDC_READ);
+  EXPECT_EQ(page->RunningOperation(), Kind::Read);
+  ASSERT_TRUE(Idle(40s));
+}
+
+// Gains another page wrote (an auto-tuning's "应用") are shown as the
+// drive's, the page saying they are not in EEPROM; gains it could not
+// restore are shown as not read from the drive.
+TEST_F(ParameterPageOverPty, GainsWrittenByAnotherPageShowAsTheDrivesAndNotInEeprom) {
+  const int p = drive::ParameterTable::Info(Field::SpeedProportional).controls[0];
+  const int i = drive::ParameterTable::Info(Field::SpeedIntegral).controls[0];
+  ASSERT_TRUE(ReadAll());
+  EXPECT_FALSE(page->Markers().NotInEeprom());
+  page->ShowWrittenElsewhere({{Field::SpeedProportional, 767}, {Field::SpeedIntegral, 63}});
+  EXPECT_EQ(Text(p), QStringLiteral("767"));
+  EXPECT_EQ(Text(i), QStringLiteral("63"));
+  EXPECT_EQ(page->Values().Int(Field::SpeedProportional), 767);
+  EXPECT_EQ(page->Form()->MarkOf(Field::SpeedProportional), CParameterForm::Mark::None);
+  EXPECT_TRUE(page->Markers().NotInEeprom());
+  EXPECT_EQ(page->Form()->EepromNote()->text(), FieldMarkers::kNotInEepromNote);
+  page->ShowUnknownOnDrive({Field::SpeedIntegral});
+  EXPECT_EQ(page->Form()->MarkOf(Field::SpeedIntegral), CParameterForm::Mark::Stale);
+  EXPECT_EQ(page->Form()->MarkOf(Field::SpeedProportional), CParameterForm::Mark::None);
 }
 
 TEST_F(ParameterPageOverPty, APageThatGoesAwayWhileReadingFreesTheLinkAndSendsNoMore) {

@@ -352,5 +352,35 @@ TEST_F(StatusPanelModelTest, UnknownCodesChangeNothing) {
   EXPECT_EQ(model.StatusWord(), "130010");
 }
 
+// The alarms a report lists are exactly the indicators the strip shows
+// as active: every alarm character but '0', never the hidden reserved
+// position, nothing before an alarm word came, and a word too short to
+// take changes nothing.
+TEST_F(StatusPanelModelTest, ActiveAlarmsAreTheShownIndicatorsThatAreOn) {
+  EXPECT_TRUE(model.ActiveAlarms().isEmpty());
+  EXPECT_FALSE(model.AlarmsReceived());
+  struct Case {
+    const char* word;
+    QStringList active;
+  } cases[] = {
+      {"0000000000", {}},
+      {"0010000001", {QStringLiteral("过流"), QStringLiteral("跟踪超限")}},
+      {"0000010000", {}},  // the reserved position only: the EEPROM flag
+      {"1111111111", {QStringLiteral("热报警"), QStringLiteral("热保护"), QStringLiteral("过流"), QStringLiteral("欠压"),
+                      QStringLiteral("过压"), QStringLiteral("速失控"), QStringLiteral("位失调"), QStringLiteral("过载"),
+                      QStringLiteral("跟踪超限")}},
+      {"X00000000E", {QStringLiteral("热报警"), QStringLiteral("跟踪超限")}},
+  };
+  for (const Case& c : cases) {
+    Text(kCodeGEI, c.word);
+    EXPECT_TRUE(model.AlarmsReceived());
+    EXPECT_EQ(model.ActiveAlarms(), c.active) << c.word;
+    Text(kCodeGEI, "111111111");  // nine characters: ignored
+    EXPECT_EQ(model.ActiveAlarms(), c.active) << c.word;
+  }
+  for (int i = 0; i < kAlarmIndicatorCount; ++i) EXPECT_FALSE(StatusPanelModel::AlarmCaption(i).isEmpty()) << i;
+  EXPECT_TRUE(StatusPanelModel::AlarmCaption(kAlarmIndicatorCount).isEmpty());
+}
+
 }  // namespace
 }  // namespace zembra

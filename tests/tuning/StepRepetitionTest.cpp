@@ -16,8 +16,12 @@
 #include <random>
 #include <string>
 
+#include "drive/ParameterTable.h"
+#include "sim/DriveModel.h"
+#include "sim/TraceAt.h"
 #include "tuning/StepController.h"
 #include "tuning/StepMerge.h"
+#include "tuning/StepTruth.h"
 #include "tuning/WireClock.h"
 
 namespace zembra {
@@ -35,7 +39,7 @@ LinkInstant At(std::int64_t us) { return LinkInstant(microseconds(us)); }
 // A first-order response to a unit step, `tau` ms.
 double Unit(double tMs, double tau) { return tMs < 0 ? 0.0 : 1.0 - std::exp(-tMs / tau); }
 
-TEST(StepMerge, InterleavesRecordingsTakenAtEveryPhaseOntoTheFirstOnesLevel) {
+TEST(StepMerge, InterleavesRecordingsTakenAtEveryPhaseAndMovesOnlyAMoveOntoTheFirstOnesLevel) {
   const unsigned seed = Seed();
   SCOPED_TRACE("ZEMBRA_SEED=" + std::to_string(seed));
   std::mt19937 rng(seed);
@@ -43,22 +47,31 @@ TEST(StepMerge, InterleavesRecordingsTakenAtEveryPhaseOntoTheFirstOnesLevel) {
     const int n = 1 + static_cast<int>(rng() % 16);
     const double period = 2.0 + (rng() % 600) / 100.0;
     const double tau = 3.0 + rng() % 20;
+    const StepKind kind = rng() % 2 ? StepKind::RelativeMove : StepKind::SpeedStep;
     std::vector<StepRecording> recordings(static_cast<std::size_t>(n));
     std::vector<double> offsets(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
-      // Each repetition rests at its own level (a move that came back a
-      // few counts off); the merge must take it onto the first one's.
+      // Each repetition starts from its own level: a move that came back
+      // a few counts off shows it all along and is moved onto the first
+      // one's level; a speed step that started a little off zero shows it
+      // only before the loop takes it to the target, and stays as it was.
       offsets[k] = k == 0 ? 0.0 : (static_cast<int>(rng() % 41) - 20);
-      for (double t = -40.0 + period * k / n; t < 200.0; t += period)
-        recordings[k].samples.push_back({t, 100.0 * Unit(t, tau) + offsets[k]});
+      for (double t = -40.0 + period * k / n; t < 200.0; t += period) {
+        const double value = kind == StepKind::RelativeMove ? 100.0 * Unit(t, tau) + offsets[k]
+                                                    : 100.0 * Unit(t, tau) + offsets[k] * (1.0 - Unit(t, tau));
+        recordings[k].samples.push_back({t, value});
+      }
     }
-    const MergedStep merged = StepMerge::Merge(recordings);
+    const MergedStep merged = StepMerge::Merge(recordings, kind);
     ASSERT_TRUE(merged.effectivePeriodMs);
     EXPECT_NEAR(*merged.effectivePeriodMs, period / n, 1e-9) << n << " " << period;
     ASSERT_EQ(merged.samples.size(), merged.repetition.size());
     for (std::size_t i = 0; i < merged.samples.size(); ++i) {
       const TimedValue& s = merged.samples[i];
-      EXPECT_NEAR(s.value, 100.0 * Unit(s.timeMs, tau), 1e-9) << "rep " << merged.repetition[i] << " t " << s.timeMs;
+      const double offset = offsets[static_cast<std::size_t>(merged.repetition[i])];
+      const double expected = kind == StepKind::RelativeMove ? 100.0 * Unit(s.timeMs, tau)
+                                                     : 100.0 * Unit(s.timeMs, tau) + offset * (1.0 - Unit(s.timeMs, tau));
+      EXPECT_NEAR(s.value, expected, 1e-9) << "rep " << merged.repetition[i] << " t " << s.timeMs;
       if (i > 0) {
         EXPECT_LE(merged.samples[i - 1].timeMs, s.timeMs);
       }
@@ -67,11 +80,93 @@ TEST(StepMerge, InterleavesRecordingsTakenAtEveryPhaseOntoTheFirstOnesLevel) {
   }
   // One repetition comes back as it went in.
   StepRecording one{{{-2, 5}, {0, 5}, {3, 9}}};
-  const MergedStep same = StepMerge::Merge(std::span(&one, 1));
+  const MergedStep same = StepMerge::Merge(std::span(&one, 1), StepKind::RelativeMove);
   ASSERT_EQ(same.samples.size(), 3u);
   EXPECT_EQ(same.samples[2].value, 9.0);
   EXPECT_EQ(same.before, 5.0);
-  EXPECT_FALSE(StepMerge::Merge({}).effectivePeriodMs);
+  EXPECT_FALSE(StepMerge::Merge({}, StepKind::SpeedStep).effectivePeriodMs);
+}
+
+TEST(StepTruth, ARunIsReadAgainstItsRecordAtEachSamplesOwnRepetitionAndInstant) {
+  const unsigned seed = Seed();
+  SCOPED_TRACE("ZEMBRA_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 20; ++round) {
+    const double tau = 2.0 + rng() % 30;
+    const int n = 1 + static_cast<int>(rng() % 8);
+    const double period = 3.0 + (rng() % 500) / 100.0;
+    // Each repetition's record is late by its own amount: a run dated on
+    // repetition 0's record alone would be that far off.
+    std::vector<double> late(static_cast<std::size_t>(n));
+    for (double& l : late) l = (rng() % 100) / 100.0;
+    const auto record = [&](int r, double t) -> std::optional<double> {
+      if (t < -50.0 || t > 400.0) return std::nullopt;
+      return 500.0 * Unit(t - late[static_cast<std::size_t>(r)], tau);
+    };
+    StepRun run;
+    run.target = 500.0;
+    double sum = 0.0;
+    const double error = (static_cast<int>(rng() % 21) - 10) / 2.0;  // rpm, on every sample
+    for (int k = 0; k < n; ++k) {
+      for (double t = -40.0 + period * k / n; t < 300.0; t += period) {
+        run.samples.push_back({t, *record(k, t) + error});
+        run.repetitionOf.push_back(k);
+        sum += error * error;
+      }
+    }
+    // A move's repetitions each start from their own level, and are read
+    // against the record moved onto the first one's, as the merge moves
+    // them; a speed step's are read as they stand.
+    if (rng() % 2 == 0) {
+      run.kind = StepKind::RelativeMove;
+      const auto flat = record;
+      const auto levelled = [flat](int r, double t) -> std::optional<double> {
+        const std::optional<double> v = flat(r, t);
+        return v ? std::optional(*v + 7.0 * r) : std::nullopt;
+      };
+      const StepTruth moved = StepTruthCheck::Compare(run, levelled);
+      EXPECT_NEAR(moved.rmsDistance, std::sqrt(sum / static_cast<double>(moved.samples)), 1e-9);
+      run.kind = StepKind::SpeedStep;
+      double asTheyStand = 0.0;
+      for (int r : run.repetitionOf) asTheyStand += (error - 7.0 * r) * (error - 7.0 * r);
+      EXPECT_NEAR(StepTruthCheck::Compare(run, levelled).rmsDistance,
+                  std::sqrt(asTheyStand / static_cast<double>(run.samples.size())), 1e-9);
+    }
+    // One sample past the record's end is left out, not counted as zero.
+    run.samples.push_back({450.0, 0.0});
+    run.repetitionOf.push_back(0);
+    const StepTruth truth = StepTruthCheck::Compare(run, record);
+    EXPECT_EQ(truth.samples, run.samples.size() - 1);
+    EXPECT_NEAR(truth.rmsDistance, std::sqrt(sum / static_cast<double>(truth.samples)), 1e-9);
+    // The record's figures are the first repetition's, on a fine grid:
+    // a first-order rise of τ ln 9 after its lateness, no overshoot.
+    ASSERT_TRUE(truth.record.riseTimeMs.value) << tau;
+    EXPECT_NEAR(*truth.record.riseTimeMs.value, tau * std::log(9.0), 0.05);
+    ASSERT_TRUE(truth.record.settlingTimeMs.value);
+    EXPECT_NEAR(*truth.record.settlingTimeMs.value, late[0] + tau * std::log(50.0), 0.2);
+    // There the record moves 2 % of the step in τ: half an rpm takes τ/20.
+    EXPECT_NEAR(truth.settlingReadingMs, tau / 20.0, 0.01 * tau);
+    const double settled = *truth.record.settlingTimeMs.value;
+    const double within = std::max(0.02 * settled, 1.0) + truth.settlingReadingMs;
+    EXPECT_TRUE(StepTruthCheck::SettlingAgrees(StepFigure::Of(settled - 0.99 * within), truth));
+    EXPECT_FALSE(StepTruthCheck::SettlingAgrees(StepFigure::Of(settled + 1.01 * within), truth));
+  }
+  // 2 % of the record's figure or 1 ms, whichever is more; overshoots 2 points.
+  struct Agreement {
+    std::optional<double> run, record;
+    bool times, overshoots;
+  };
+  for (const Agreement& a : std::vector<Agreement>{{10.9, 10.0, true, true},
+                                                   {11.1, 10.0, false, true},
+                                                   {203.9, 200.0, true, false},
+                                                   {195.9, 200.0, false, false},
+                                                   {std::nullopt, 10.0, false, false},
+                                                   {10.0, std::nullopt, false, false}}) {
+    const StepFigure run = a.run ? StepFigure::Of(*a.run) : StepFigure::Because(StepFigureReason::NotSettled);
+    const StepFigure record = a.record ? StepFigure::Of(*a.record) : StepFigure::Because(StepFigureReason::NotSettled);
+    EXPECT_EQ(StepTruthCheck::TimesAgree(run, record), a.times) << a.run.value_or(-1) << " " << a.record.value_or(-1);
+    EXPECT_EQ(StepTruthCheck::OvershootsAgree(run, record), a.overshoots) << a.run.value_or(-1);
+  }
 }
 
 // Brute force: every command starts when its bytes are handed over or when
@@ -144,6 +239,9 @@ class SimulatedLine : public StepLink {
  public:
   SimulatedLine(std::mt19937& rng, std::int64_t byteUs, double tauMs) : m_rng(rng), m_byteUs(byteUs), m_tauMs(tauMs) {}
   void Serve(StepController& controller) { m_controller = &controller; }
+  // The virtual drive's own model in place of the first-order motor: it
+  // takes each command and each reading at its moment on the line.
+  void Drive(sim::DriveModel& drive) { m_drive = &drive; }
 
   SendResult HoldForStep(StepKind) override {
     held = true;
@@ -160,6 +258,7 @@ class SimulatedLine : public StepLink {
     *sentAt = At(m_now);
     const std::int64_t arrives = std::max(m_now, m_txFree) + Bytes(command.size());
     m_txFree = arrives;
+    if (m_drive) (void)m_drive->Handle(command.substr(0, command.size() - 1), DriveTimeAt(arrives));
     // The motor takes the command when its last byte arrives.
     m_from = Speed(arrives);
     m_since = arrives;
@@ -228,6 +327,9 @@ class SimulatedLine : public StepLink {
   };
   std::int64_t Bytes(std::size_t n) const { return m_byteUs * static_cast<std::int64_t>(n); }
   std::uint32_t Tick() const { return static_cast<std::uint32_t>(m_now / 1000); }
+  static sim::DriveTime DriveTimeAt(std::int64_t us) {
+    return sim::DriveTime(static_cast<std::uint32_t>(us / 1000), static_cast<std::uint32_t>(us % 1000));
+  }
   void SendPoll() {
     const std::int64_t read = std::max(m_now, m_txFree) + Bytes(3);
     m_txFree = read;
@@ -239,10 +341,12 @@ class SimulatedLine : public StepLink {
     // off either way, by turns, and never comes to rest.
     m_shake = -m_shake;
     const bool back = m_toward == 0.0 && (!commandTimes.empty() || shakeFromStart);
-    m_inFlight = Poll{m_now, answer, Speed(read) + (back ? vibration * m_shake : 0.0)};
+    const double value = m_drive ? m_drive->Measure(sim::Measurement::Speed, DriveTimeAt(read)) : Speed(read);
+    m_inFlight = Poll{m_now, answer, value + (back ? vibration * m_shake : 0.0)};
   }
 
   StepController* m_controller = nullptr;
+  sim::DriveModel* m_drive = nullptr;
   std::mt19937& m_rng;
   std::int64_t m_byteUs;
   double m_tauMs;
@@ -284,13 +388,15 @@ struct RunResult {
   Outcome outcome;
   std::vector<std::int64_t> pollGaps;
   std::vector<std::string> sent;
+  std::vector<std::int64_t> commandTimes;  // µs, when each command reached the drive
 };
 
 RunResult RunSteps(std::mt19937& rng, std::int64_t byteUs, double tau, StepTestSetup setup, std::string refuse = {},
-                   double vibration = 0.0, bool shakeFromStart = false) {
+                   double vibration = 0.0, bool shakeFromStart = false, sim::DriveModel* drive = nullptr) {
   SimulatedLine line(rng, byteUs, tau);
   StepController controller(line);
   line.Serve(controller);
+  if (drive) line.Drive(*drive);
   line.refuse = std::move(refuse);
   line.vibration = vibration;
   line.shakeFromStart = shakeFromStart;
@@ -302,6 +408,7 @@ RunResult RunSteps(std::mt19937& rng, std::int64_t byteUs, double tau, StepTestS
   EXPECT_FALSE(line.held);
   run.pollGaps = line.pollGaps;
   run.sent = line.sent;
+  run.commandTimes = line.commandTimes;
   return run;
 }
 
@@ -347,6 +454,65 @@ TEST(RepeatedSteps, TheMergedCurveIsTheMotorsResponseAtEverySampleAndFinerThanTh
         EXPECT_NEAR(*run.figures.riseTimeMs.value, tau * std::log(9.0), 0.3);
         ASSERT_TRUE(run.figures.settlingTimeMs.value);
         EXPECT_NEAR(*run.figures.settlingTimeMs.value, tau * std::log(50.0), 0.3);
+      }
+    }
+  }
+}
+
+// The virtual drive's own model on a line of exact timing, 500 rpm steps
+// with 加速度 at its maximum on three plants: eight repetitions sample six
+// times finer than the polls, their merged curve lies on the drive's
+// measurement at every instant the run dated, and it gives the trace's
+// own rise, overshoot and settling. One repetition is as true at its
+// samples, and too coarse for a fast plant's rise.
+TEST(RepeatedSteps, OnTheDrivesOwnModelTheMergedCurveIsItsTrace) {
+  const unsigned seed = Seed();
+  SCOPED_TRACE("ZEMBRA_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+  const int steepest = static_cast<int>(drive::ParameterTable::Info(drive::Field::Acceleration).range->max);
+  struct Plant {
+    double inertia;
+    std::uint32_t recordMs;  // settled within the first four fifths after the step
+  };
+  for (std::int64_t byteUs : {1042, 521}) {
+    for (const Plant plant : {Plant{0.3, 200}, Plant{1, 500}, Plant{10, 1600}}) {
+      for (std::uint32_t n : {8u, 1u}) {
+        SCOPED_TRACE("byte " + std::to_string(byteUs) + " us, inertia " + std::to_string(plant.inertia) + ", " +
+                     std::to_string(n) + " repetitions");
+        sim::DriveModel drive;
+        drive.SetParameter(sim::DriveParameter::Acceleration, steepest);
+        drive.Motor().SetPlant(sim::Plant{.inertia = plant.inertia});
+        drive.Motor().SetEnabled(true);
+        std::vector<sim::TraceRow> trace;
+        drive.Motor().SetTraceSink([&trace](std::uint32_t tickMs, const sim::TraceRow& row) {
+          trace.push_back(row);
+          trace.back().timeMs = tickMs;
+        });
+        drive.Motor().AdvanceTo(4000);  // rows from before the line starts at 5 s
+        const RunResult r = RunSteps(rng, byteUs, 0.0, {StepKind::SpeedStep, 500, plant.recordMs, 20, n}, {}, 0.0,
+                                     false, &drive);
+        ASSERT_EQ(r.outcome.cause, StepEnd::Finished) << r.outcome.trouble.toStdString();
+        // The trace's rows up to the last reading and past it.
+        drive.Motor().AdvanceTo(static_cast<std::uint32_t>(trace.back().timeMs) + 100);
+        const StepRun& run = *r.outcome.run;
+        std::vector<double> steps;  // ms, when the drive had each step
+        for (std::size_t i = 0; i < r.sent.size(); ++i)
+          if (r.sent[i] == "V500\r") steps.push_back(static_cast<double>(r.commandTimes[i]) / 1000.0);
+        ASSERT_EQ(steps.size(), n);
+        const StepTruth truth = StepTruthCheck::Compare(run, [&](int k, double t) -> std::optional<double> {
+          const std::optional<sim::TraceRow> row = sim::TraceAt(trace, steps[static_cast<std::size_t>(k)] + t);
+          return row ? std::optional(row->measuredRpm) : std::nullopt;
+        });
+        EXPECT_EQ(truth.samples, run.samples.size());
+        // The drive answers in whole rpm; nothing else parts the two.
+        EXPECT_LE(truth.rmsDistance, 0.5);
+        ASSERT_TRUE(run.pollPeriodMs && run.effectivePeriodMs);
+        if (n == 1) continue;
+        EXPECT_LE(*run.effectivePeriodMs, *run.pollPeriodMs / 6.0);
+        EXPECT_TRUE(StepTruthCheck::TimesAgree(run.figures.riseTimeMs, truth.record.riseTimeMs));
+        EXPECT_TRUE(StepTruthCheck::OvershootsAgree(run.figures.overshootPercent, truth.record.overshootPercent));
+        EXPECT_TRUE(StepTruthCheck::SettlingAgrees(run.figures.settlingTimeMs, truth))
+            << *run.figures.settlingTimeMs.value << " against " << truth.record.settlingTimeMs.value.value_or(-1);
       }
     }
   }

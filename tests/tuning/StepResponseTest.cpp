@@ -170,7 +170,11 @@ TEST(StepResponseFigures, SayWhyWhenTheRecordingCannotSupportThem) {
     }
   }
   EXPECT_EQ(StepResponse::Text(StepFigure::Because(R::NotSettled), 1, QStringLiteral(" ms")), QStringLiteral("未稳定"));
-  EXPECT_EQ(StepResponse::Text(StepFigure::Of(65.94), 1, QStringLiteral(" ms")), QStringLiteral("65.9 ms"));
+  const std::pair<double, const char*> shown[] = {{65.94, "65.9"},  {-0.04, "0.0"},  {-0.07, "-0.1"},
+                                                   {-12.3, "-12.3"}, {0.0, "0.0"},    {-100.0, "-100.0"}};
+  for (const auto& [value, text] : shown)
+    EXPECT_EQ(StepResponse::Text(StepFigure::Of(value), 1, QStringLiteral(" ms")), QString::fromUtf8(text) + " ms")
+        << value;
 }
 
 }  // namespace
