@@ -4,6 +4,7 @@
 // window: each answer with the command it answers, and each command the
 // link sent by itself (a chained poll, a command queued for the gap between
 // polls). Shared by the engine and the holder, so neither outlives it.
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -32,6 +33,10 @@ class MonitorEventQueue {
     std::vector<MonitorEvent> taken(std::make_move_iterator(m_events.begin()), std::make_move_iterator(m_events.end()));
     m_events.clear();
     return taken;
+  }
+  std::size_t Size() {
+    std::lock_guard lock(m_mutex);
+    return m_events.size();
   }
   void Clear() {
     std::lock_guard lock(m_mutex);

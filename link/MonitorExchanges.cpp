@@ -7,9 +7,19 @@ namespace zembra {
 void MonitorExchanges::Reset() {
   m_owed.clear();
   m_chained.reset();
+  m_stalled = false;
 }
 
-void MonitorExchanges::Chain(ExchangeWrite poll) { m_chained = std::move(poll); }
+void MonitorExchanges::Chain(ExchangeWrite poll) {
+  m_chained = std::move(poll);
+  m_stalled = false;
+}
+
+std::optional<ExchangeWrite> MonitorExchanges::Resume() {
+  if (!m_stalled) return std::nullopt;
+  m_stalled = false;
+  return Next();
+}
 
 void MonitorExchanges::Written(const ExchangeWrite& write, LinkInstant at) {
   if (m_owed.size() >= kMaxOwed) m_owed.pop_front();
@@ -38,7 +48,7 @@ bool MonitorExchanges::Quiet(LinkInstant now) const {
 }
 
 std::optional<ExchangeWrite> MonitorExchanges::Next() const {
-  if (!m_owed.empty()) return std::nullopt;
+  if (m_stalled || !m_owed.empty()) return std::nullopt;
   return m_chained;
 }
 

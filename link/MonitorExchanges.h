@@ -52,8 +52,18 @@ class MonitorExchanges {
   // follows at once.
   void Chain(ExchangeWrite poll);
   // No poll follows the answers any more (what is owed still is).
-  void Unchain() { m_chained.reset(); }
+  void Unchain() {
+    m_chained.reset();
+    m_stalled = false;
+  }
   bool Chaining() const { return m_chained.has_value(); }
+  // The holder has not taken what it was told: the chain waits for it
+  // rather than run ahead of the window without bound (a drive that
+  // answers at once, a window busy drawing).
+  void Stall() { m_stalled = m_chained.has_value(); }
+  bool Stalled() const { return m_stalled; }
+  // The holder took its answers: what the link writes now, as Next().
+  std::optional<ExchangeWrite> Resume();
 
   // A command of the holder's left at `at`.
   void Written(const ExchangeWrite& write, LinkInstant at);
@@ -69,7 +79,7 @@ class MonitorExchanges {
   bool Quiet(LinkInstant now) const;
 
   // What the link writes by itself now: the chained poll, unless an
-  // exchange is owed.
+  // exchange is owed or the chain is stalled.
   std::optional<ExchangeWrite> Next() const;
   // When the newest chained exchange is overdue; nothing when none is owed
   // or nothing chains.
@@ -83,6 +93,7 @@ class MonitorExchanges {
 
   std::deque<Exchange> m_owed;
   std::optional<ExchangeWrite> m_chained;
+  bool m_stalled = false;
 };
 
 }  // namespace zembra

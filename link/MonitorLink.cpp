@@ -50,6 +50,7 @@ std::intptr_t MonitorLink::OnMessage(const WindowMessage& message) {
   // Told after the link was given back: what was asked for a session that
   // has ended is nobody's (a step test's answers never become samples).
   if (!Held()) return 0;
+  m_engine.ResumeChain();
   for (MonitorEvent& event : events) {
     if (event.kind == MonitorEvent::Kind::Sent) {
       if (m_onSent) m_onSent({event.exchange.kind, event.exchange.code, event.exchange.sentAt});

@@ -438,9 +438,27 @@ void TransactionEngine::AnswerHolder(const Payload& reply, LinkInstant arrived, 
     const std::optional<Exchange> asked = m_exchanges.Answer(arrived);
     if (asked && awaited) m_monitorEvents->Push({MonitorEvent::Kind::Answered, *asked, arrived, *reply});
     next = m_exchanges.Next();
+    if (next && m_monitorEvents->Size() >= kMaxEventsUntaken) {
+      m_exchanges.Stall();
+      next.reset();
+    }
     if (next) written = WriteChained(*next, holder);
   }
   if (next) Echoed(next->text, true, written);
+  PostMessage(holder, WM_MONITOR_EVENTS);
+}
+
+void TransactionEngine::ResumeChain() {
+  const HWND holder = m_state.monitorHolder.load();
+  std::optional<ExchangeWrite> next;
+  bool written = false;
+  {
+    std::lock_guard lock(m_exchangeMutex);
+    next = m_exchanges.Resume();
+    if (!next || holder == 0 || !m_state.monitoring.load()) return;
+    written = WriteChained(*next, holder);
+  }
+  Echoed(next->text, true, written);
   PostMessage(holder, WM_MONITOR_EVENTS);
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,10 @@ class TransactionEngine {
  public:
   static constexpr std::uint32_t kReplyTimeoutMs = 450;
   static constexpr std::uint32_t kBlockReplyTimeoutMs = 3600;
+  // Chained polls wait while this many events lie untaken by the holder's
+  // window (32 exchanges: more than a window busy for a frame lets pile up
+  // at any baud a drive speaks).
+  static constexpr std::size_t kMaxEventsUntaken = 64;
 
   explicit TransactionEngine(LinkState& state);
   ~TransactionEngine();
@@ -122,6 +127,8 @@ class TransactionEngine {
   [[nodiscard]] SendResult ChainPolls(std::string pollText, LinkInstant* sentAt);
   // No poll follows the answers any more; what is owed still is answered.
   void UnchainPolls();
+  // The holder took its events: a chain stalled on them goes on.
+  void ResumeChain();
   // Not chaining, and nothing of the holder's owed that may still be
   // answered.
   bool HolderLineQuiet();

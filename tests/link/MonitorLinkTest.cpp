@@ -7,7 +7,8 @@
 // is complete, with the GUI thread busy elsewhere, one exchange at a time;
 // a motion command between them holds the next poll until its own answer;
 // a pause leaves the line quiet until the chain starts again, and a chain
-// started again right after a step does not wait for the step's answer.
+// started again right after a step does not wait for the step's answer;
+// a window that takes none of its answers stalls the chain until it does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,6 +134,33 @@ TEST_F(MonitorLinkOverPty, ChainedPollsFollowEachAnswerWhileTheGuiThreadIsBusy) 
   ASSERT_GE(sent.size(), replies.size() - 1);
   for (std::size_t i = 1; i < replies.size(); ++i) ASSERT_EQ(sent[i - 1].sentAt, replies[i].sentAt) << i;
   monitor.UnchainPolls();
+  monitor.Release();
+}
+
+TEST_F(MonitorLinkOverPty, ChainedPollsWaitForAWindowThatTakesNothingAndGoOnOnceItDoes) {
+  ASSERT_EQ(monitor.Take("GT\r"), SendResult::Sent);
+  const std::size_t from = drive.CommandCount();
+  ASSERT_EQ(monitor.ChainPolls("GV\r"), SendResult::Sent);
+  // A drive that answers at once and a window that takes nothing: the
+  // chain stops once the window has its fill, however long this lasts.
+  constexpr std::size_t kFill = TransactionEngine::kMaxEventsUntaken / 2 + 1;
+  ASSERT_TRUE(drive.WaitForCommandCount(from + kFill, 5s));
+  std::this_thread::sleep_for(300ms);
+  const std::size_t stalled = drive.CommandCount();
+  EXPECT_LE(stalled - from, kFill);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(drive.CommandCount(), stalled);
+  // The window takes its answers: the chain goes on, each answer still
+  // the one its poll was owed, one exchange at a time.
+  ASSERT_TRUE(WaitUntil([&] { return drive.CommandCount() >= stalled + 3 * kFill; }));
+  monitor.UnchainPolls();
+  ASSERT_TRUE(WaitUntil([&] { return monitor.LineQuiet(); }));
+  test::PumpFor(50ms);
+  ASSERT_GE(replies.size(), 3 * kFill);
+  for (std::size_t i = 1; i < replies.size(); ++i) {
+    ASSERT_TRUE(replies[i].answersPoll) << i;
+    ASSERT_GE(replies[i].sentAt, replies[i - 1].arrivedAt) << i;
+  }
   monitor.Release();
 }
 

@@ -81,6 +81,10 @@ Reading Read(const std::vector<Row>& rows, double target) {
       after.push_back(r);
     }
   }
+  // A recording without both sides of the step reads as nothing: every
+  // figure then disagrees with what the page shows.
+  Reading out{std::nan(""), std::nan(""), std::nan(""), std::nan("")};
+  if (beforeCount == 0 || after.size() < 2) return out;
   const double before = beforeSum / beforeCount;
   const double tailFrom = after.back().t * 0.8;
   double finalSum = 0;
@@ -99,7 +103,6 @@ Reading Read(const std::vector<Row>& rows, double target) {
       if (after[i].v >= level) return i == 0 ? after[0].t : Cross(after[i - 1], after[i], level);
     return std::nan("");
   };
-  Reading out;
   out.rise = firstAt(0.9) - firstAt(0.1);
   double peak = before;
   for (const Row& r : after) peak = std::max(peak, r.v);
@@ -109,8 +112,10 @@ Reading Read(const std::vector<Row>& rows, double target) {
   for (std::size_t i = 0; i < after.size(); ++i)
     if (std::abs(after[i].v - final) > band) lastOut = i;
   const Row& o = after[lastOut];
-  const Row& in = after[lastOut + 1];
-  out.settling = Cross(o, in, o.v > final ? final + band : final - band);
+  if (lastOut + 1 < after.size()) {
+    const Row& in = after[lastOut + 1];
+    out.settling = Cross(o, in, o.v > final ? final + band : final - band);
+  }
   std::vector<double> gaps;
   for (std::size_t i = 1; i < after.size(); ++i) gaps.push_back(after[i].t - after[i - 1].t);
   std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
