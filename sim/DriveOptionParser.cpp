@@ -18,7 +18,7 @@ enum class ValueKind {
   Path,    // any non-empty text
 };
 
-struct OptionSpec {
+struct DriveOption {
   std::string_view name;
   std::string_view valueName;  // in the usage line
   std::string_view meaning;    // in the usage line, before the range
@@ -29,7 +29,7 @@ struct OptionSpec {
   void (*apply)(VirtualDrive::Options& options, double number, std::string_view text);
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr DriveOption kOptions[] = {
     {"--turnaround-us", "N", "收到命令最后一个字节到发出应答第一个字节的延时", ValueKind::Whole, 0, kMaxTurnaroundUs,
      "微秒", [](VirtualDrive::Options& o, double us, std::string_view) {
        o.turnaround = std::chrono::microseconds(static_cast<long long>(us));
@@ -63,13 +63,13 @@ std::string Shown(double value) {
 }
 
 // What a value must be, in the words of a message: "0.1 到 20 之间的数".
-std::string Rule(const OptionSpec& spec) {
-  switch (spec.kind) {
+std::string Rule(const DriveOption& option) {
+  switch (option.kind) {
     case ValueKind::Whole:
     case ValueKind::Number: {
-      std::string rule = " " + Shown(spec.min) + " 到 " + Shown(spec.max) + " 之间的" +
-                         (spec.kind == ValueKind::Whole ? "整数" : "数");
-      return spec.unit.empty() ? rule : rule + "（" + std::string(spec.unit) + "）";
+      std::string rule = " " + Shown(option.min) + " 到 " + Shown(option.max) + " 之间的" +
+                         (option.kind == ValueKind::Whole ? "整数" : "数");
+      return option.unit.empty() ? rule : rule + "（" + std::string(option.unit) + "）";
     }
     case ValueKind::Seed: return "非负整数";
     case ValueKind::Path: return "一个文件路径";
@@ -77,28 +77,28 @@ std::string Rule(const OptionSpec& spec) {
   return {};
 }
 
-std::optional<double> InRange(double value, const OptionSpec& spec) {
-  if (!(value >= spec.min && value <= spec.max)) return std::nullopt;  // NaN is out of every range
+std::optional<double> InRange(double value, const DriveOption& option) {
+  if (!(value >= option.min && value <= option.max)) return std::nullopt;  // NaN is out of every range
   return value;
 }
 
-const OptionSpec* Find(std::string_view arg) {
-  for (const OptionSpec& spec : kOptions) {
-    const bool joined = arg.size() > spec.name.size() && arg[spec.name.size()] == '=';
-    if (arg.starts_with(spec.name) && (arg.size() == spec.name.size() || joined)) return &spec;
+const DriveOption* Find(std::string_view arg) {
+  for (const DriveOption& option : kOptions) {
+    const bool joined = arg.size() > option.name.size() && arg[option.name.size()] == '=';
+    if (arg.starts_with(option.name) && (arg.size() == option.name.size() || joined)) return &option;
   }
   return nullptr;
 }
 
-std::string Refusal(const OptionSpec& spec, std::optional<std::string_view> value) {
-  const std::string name(spec.name);
+std::string Refusal(const DriveOption& option, std::optional<std::string_view> value) {
+  const std::string name(option.name);
   if (!value) return name + " 需要一个值";
-  return name + " 须为" + Rule(spec) + "，而不是“" + std::string(*value) + "”";
+  return name + " 须为" + Rule(option) + "，而不是“" + std::string(*value) + "”";
 }
 
 // "  --name VALUE", padded to where the usage text's meanings start.
-std::string UsageHead(const OptionSpec& spec) {
-  std::string head = "  " + std::string(spec.name) + " " + std::string(spec.valueName);
+std::string UsageHead(const DriveOption& option) {
+  std::string head = "  " + std::string(option.name) + " " + std::string(option.valueName);
   // Columns as a terminal shows them: a Chinese character takes two.
   std::size_t width = 0;
   for (unsigned char c : head) width += (c & 0xC0) == 0x80 ? 0 : (c >= 0xE0 ? 2 : 1);
@@ -108,15 +108,15 @@ std::string UsageHead(const OptionSpec& spec) {
 
 // The value as a number when it is one the option takes; for seeds and
 // paths only whether it is.
-std::optional<double> Accepted(const OptionSpec& spec, std::string_view text) {
-  switch (spec.kind) {
+std::optional<double> Accepted(const DriveOption& option, std::string_view text) {
+  switch (option.kind) {
     case ValueKind::Whole: {
       const auto whole = Parse<long long>(text);
-      return whole ? InRange(static_cast<double>(*whole), spec) : std::nullopt;
+      return whole ? InRange(static_cast<double>(*whole), option) : std::nullopt;
     }
     case ValueKind::Number: {
       const auto number = Parse<double>(text);
-      return number ? InRange(*number, spec) : std::nullopt;
+      return number ? InRange(*number, option) : std::nullopt;
     }
     case ValueKind::Seed: return Parse<std::uint64_t>(text) ? std::optional<double>(0) : std::nullopt;
     case ValueKind::Path: return text.empty() ? std::nullopt : std::optional<double>(0);
@@ -129,22 +129,22 @@ std::optional<double> Accepted(const OptionSpec& spec, std::string_view text) {
 DriveOptionParser::Match DriveOptionParser::Take(std::span<const std::string> args, std::size_t& index,
                                                  VirtualDrive::Options& options, std::string* error) {
   const std::string_view arg = args[index];
-  const OptionSpec* spec = Find(arg);
-  if (!spec) return Match::NotMine;
+  const DriveOption* option = Find(arg);
+  if (!option) return Match::NotMine;
   // "--name value" or "--name=value".
-  const bool joined = arg.size() > spec->name.size();
+  const bool joined = arg.size() > option->name.size();
   std::optional<std::string_view> value;
   if (joined) {
-    value = arg.substr(spec->name.size() + 1);
+    value = arg.substr(option->name.size() + 1);
   } else if (index + 1 < args.size()) {
     value = args[index + 1];
   }
-  const auto number = value ? Accepted(*spec, *value) : std::nullopt;
+  const auto number = value ? Accepted(*option, *value) : std::nullopt;
   if (!number) {
-    if (error) *error = Refusal(*spec, value);
+    if (error) *error = Refusal(*option, value);
     return Match::Invalid;
   }
-  spec->apply(options, *number, *value);
+  option->apply(options, *number, *value);
   if (!joined) ++index;
   return Match::Taken;
 }
@@ -168,11 +168,11 @@ bool DriveOptionParser::TakeAll(std::vector<std::string>& args, VirtualDrive::Op
 
 std::string DriveOptionParser::Help() {
   std::string text;
-  for (const OptionSpec& spec : kOptions) {
-    std::string line = UsageHead(spec) + std::string(spec.meaning);
-    if (spec.kind == ValueKind::Whole || spec.kind == ValueKind::Number) {
-      line += "，" + Shown(spec.min) + " 到 " + Shown(spec.max);
-      if (!spec.unit.empty()) line += " " + std::string(spec.unit);
+  for (const DriveOption& option : kOptions) {
+    std::string line = UsageHead(option) + std::string(option.meaning);
+    if (option.kind == ValueKind::Whole || option.kind == ValueKind::Number) {
+      line += "，" + Shown(option.min) + " 到 " + Shown(option.max);
+      if (!option.unit.empty()) line += " " + std::string(option.unit);
     }
     text += line + "\n";
   }
