@@ -47,10 +47,7 @@ void LinkStepSession::PausePolls() { m_paused = true; }
 bool LinkStepSession::LineQuiet() const { return m_paused && !m_pollInFlight; }
 
 void LinkStepSession::ResumePollsAt(LinkInstant at) {
-  if (at - LinkNow() <= kMaxPollShift) {
-    while (LinkNow() < at) {
-    }
-  }
+  WaitInPlaceFor(at);
   m_paused = false;
   Poll();
 }

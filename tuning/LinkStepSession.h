@@ -21,10 +21,6 @@ namespace zembra::tuning {
 
 class LinkStepSession : public StepLink {
  public:
-  // How far ahead a poll placed by ResumePollsAt() is waited for in place:
-  // a timer cannot place it closer than a millisecond.
-  static constexpr std::chrono::milliseconds kMaxPollShift{50};
-
   using SampleSink = std::function<void(const StepSample&)>;
 
   LinkStepSession(TransactionEngine& engine, SampleSink sink);

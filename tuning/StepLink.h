@@ -45,6 +45,17 @@ class StepLink {
   // kMaxResumeWait away, and otherwise polls at once.
   virtual void ResumePollsAt(LinkInstant at) = 0;
   static constexpr std::chrono::milliseconds kMaxResumeWait{50};
+
+ protected:
+  // For ResumePollsAt(): a timer cannot place a poll closer than a
+  // millisecond, and the poll's place against the step is what a
+  // repetition is for, so the caller's thread waits in place for an `at`
+  // at most kMaxResumeWait away; a later one (a slow line) polls at once.
+  static void WaitInPlaceFor(LinkInstant at) {
+    if (at - LinkNow() > kMaxResumeWait) return;
+    while (LinkNow() < at) {
+    }
+  }
 };
 
 }  // namespace zembra

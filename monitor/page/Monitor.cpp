@@ -468,13 +468,7 @@ void CMonitor::PausePolls() { m_session.PauseFastSampling(); }
 bool CMonitor::LineQuiet() const { return m_session.LineQuiet(); }
 
 void CMonitor::ResumePollsAt(LinkInstant at) {
-  // The poll's place against the step is what a repetition is for, and a
-  // timer cannot put it closer than a millisecond: the page waits here,
-  // for at most a poll period and a step's bytes on the line.
-  if (at - LinkNow() <= kMaxPollShift) {
-    while (LinkNow() < at) {
-    }
-  }
+  WaitInPlaceFor(at);
   if (m_session.Holder() == StreamHolder::StepTest) StartPolling(true, TickCount());
 }
 

@@ -45,9 +45,6 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   static constexpr std::uint32_t kPollPeriodMs = 100;
   static constexpr std::uint32_t kReadoutPeriodMs = 100;
   static constexpr std::uint32_t kStepTickMs = 10;
-  // How far ahead the page waits on its own thread to place a poll after a
-  // repeated step; a later moment (a slow line) takes the poll at once.
-  static constexpr std::chrono::milliseconds kMaxPollShift{50};
   // The kept step tests are drawn on series of their own after the five
   // monitoring series, one per colour of the runs' palette.
   static constexpr int kRunSeriesBase = SampleStore::kSeriesCount;
