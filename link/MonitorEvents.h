@@ -26,26 +26,31 @@ class MonitorEventQueue {
  public:
   void Push(MonitorEvent event) {
     std::lock_guard lock(m_mutex);
+    if (event.kind == MonitorEvent::Kind::Answered) ++m_answers;
     m_events.push_back(std::move(event));
   }
   std::vector<MonitorEvent> TakeAll() {
     std::lock_guard lock(m_mutex);
     std::vector<MonitorEvent> taken(std::make_move_iterator(m_events.begin()), std::make_move_iterator(m_events.end()));
     m_events.clear();
+    m_answers = 0;
     return taken;
   }
-  std::size_t Size() {
+  // Answers pushed and not yet taken.
+  std::size_t Answers() {
     std::lock_guard lock(m_mutex);
-    return m_events.size();
+    return m_answers;
   }
   void Clear() {
     std::lock_guard lock(m_mutex);
     m_events.clear();
+    m_answers = 0;
   }
 
  private:
   std::mutex m_mutex;
   std::deque<MonitorEvent> m_events;
+  std::size_t m_answers = 0;
 };
 
 }  // namespace zembra

@@ -438,7 +438,7 @@ void TransactionEngine::AnswerHolder(const Payload& reply, LinkInstant arrived, 
     const std::optional<Exchange> asked = m_exchanges.Answer(arrived);
     if (asked && awaited) m_monitorEvents->Push({MonitorEvent::Kind::Answered, *asked, arrived, *reply});
     next = m_exchanges.Next();
-    if (next && m_monitorEvents->Size() >= kMaxEventsUntaken) {
+    if (next && m_monitorEvents->Answers() >= kMaxAnswersUntaken) {
       m_exchanges.Stall();
       next.reset();
     }

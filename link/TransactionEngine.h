@@ -34,10 +34,13 @@ class TransactionEngine {
  public:
   static constexpr std::uint32_t kReplyTimeoutMs = 450;
   static constexpr std::uint32_t kBlockReplyTimeoutMs = 3600;
-  // Chained polls wait while this many events lie untaken by the holder's
-  // window (32 exchanges: more than a window busy for a frame lets pile up
-  // at any baud a drive speaks).
-  static constexpr std::size_t kMaxEventsUntaken = 64;
+  // Chained polls wait while this many answers lie untaken by the holder's
+  // window, and go on when it takes them: the line's pace while the window
+  // keeps up (a window that takes each answer within three exchanges, some
+  // 17 ms at 19200 baud, never holds a poll back), the window's pace where
+  // the drive answers faster than any line (a virtual drive without wire
+  // timing), so a flood of answers cannot starve the window of its time.
+  static constexpr std::size_t kMaxAnswersUntaken = 4;
 
   explicit TransactionEngine(LinkState& state);
   ~TransactionEngine();

@@ -117,8 +117,8 @@ TEST_F(MonitorLinkOverPty, ChainedPollsFollowEachAnswerWhileTheGuiThreadIsBusy) 
   ASSERT_EQ(monitor.Take("GT\r"), SendResult::Sent);
   LinkInstant first{};
   ASSERT_EQ(monitor.ChainPolls("GV\r", &first), SendResult::Sent);
-  // No event is handled here: every poll after the first is the link's own.
-  ASSERT_TRUE(drive.WaitForCommandCount(30, 5s));
+  // No event is handled here: the polls after the first are the link's own.
+  ASSERT_TRUE(drive.WaitForCommandCount(TransactionEngine::kMaxAnswersUntaken, 5s));
   ASSERT_TRUE(WaitUntil([&] { return replies.size() >= 29; }));
   EXPECT_EQ(replies[0].sentAt, first);
   for (std::size_t i = 0; i < replies.size(); ++i) {
@@ -143,7 +143,7 @@ TEST_F(MonitorLinkOverPty, ChainedPollsWaitForAWindowThatTakesNothingAndGoOnOnce
   ASSERT_EQ(monitor.ChainPolls("GV\r"), SendResult::Sent);
   // A drive that answers at once and a window that takes nothing: the
   // chain stops once the window has its fill, however long this lasts.
-  constexpr std::size_t kFill = TransactionEngine::kMaxEventsUntaken / 2 + 1;
+  constexpr std::size_t kFill = TransactionEngine::kMaxAnswersUntaken;
   ASSERT_TRUE(drive.WaitForCommandCount(from + kFill, 5s));
   std::this_thread::sleep_for(300ms);
   const std::size_t stalled = drive.CommandCount();
@@ -152,11 +152,11 @@ TEST_F(MonitorLinkOverPty, ChainedPollsWaitForAWindowThatTakesNothingAndGoOnOnce
   EXPECT_EQ(drive.CommandCount(), stalled);
   // The window takes its answers: the chain goes on, each answer still
   // the one its poll was owed, one exchange at a time.
-  ASSERT_TRUE(WaitUntil([&] { return drive.CommandCount() >= stalled + 3 * kFill; }));
+  ASSERT_TRUE(WaitUntil([&] { return drive.CommandCount() >= stalled + 30; }));
   monitor.UnchainPolls();
   ASSERT_TRUE(WaitUntil([&] { return monitor.LineQuiet(); }));
   test::PumpFor(50ms);
-  ASSERT_GE(replies.size(), 3 * kFill);
+  ASSERT_GE(replies.size(), 30u);
   for (std::size_t i = 1; i < replies.size(); ++i) {
     ASSERT_TRUE(replies[i].answersPoll) << i;
     ASSERT_GE(replies[i].sentAt, replies[i - 1].arrivedAt) << i;
