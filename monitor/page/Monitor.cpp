@@ -55,19 +55,8 @@ void CMonitor::SetUpTuning() {
   if (!m_engine || !m_controls.axes || m_tuning) return;
   m_gainLink = std::make_unique<tuning::RequesterGainLink>(*m_engine);
   m_tuning = std::make_unique<TuningPanel>(m_step, *m_gainLink);
-  m_tuning->Attach(m_controls.tune, {[this] { return StepConditions(); },
-                                     [this]() -> std::optional<StepTestSetup> {
-                                       StepTestSetup setup;
-                                       if (!m_controls.step.Read(setup)) return std::nullopt;
-                                       return setup;
-                                     },
-                                     [this](const QString& text) { Status(text); },
-                                     [this] {
-                                       m_controls.step.ShowRuns(Runs());
-                                       if (const auto span = Runs().ValueSpan())
-                                         ViewNavigator(Chart().Scale()).FitRoundY(span->first, span->second);
-                                       m_view.Redraw();
-                                     },
+  m_tuning->Attach(m_controls.tune, {[this] { return StepConditions(); }, [this] { return ReadStepSetup(); },
+                                     [this](const QString& text) { Status(text); }, [this] { ShowTunedRuns(); },
                                      [this](const std::vector<tuning::GainValue>& values) {
                                        if (m_tuningApplied) m_tuningApplied(values);
                                      },
@@ -75,6 +64,18 @@ void CMonitor::SetUpTuning() {
                                        if (m_tuningUncertain) m_tuningUncertain(gains);
                                      }});
   m_tuning->Wire(this);
+}
+
+std::optional<StepTestSetup> CMonitor::ReadStepSetup() {
+  StepTestSetup setup;
+  if (!m_controls.step.Read(setup)) return std::nullopt;
+  return setup;
+}
+
+void CMonitor::ShowTunedRuns() {
+  m_controls.step.ShowRuns(Runs());
+  if (const auto span = Runs().ValueSpan()) ViewNavigator(Chart().Scale()).FitRoundY(span->first, span->second);
+  m_view.Redraw();
 }
 
 void CMonitor::QueueSample(const PolledValue& value) {
@@ -255,12 +256,7 @@ void CMonitor::ShowStreamHeld(bool held) {
 void CMonitor::ShowLinkRate(std::uint32_t now) {
   QString text = m_session.RateText(now);
   if (!WasSent(m_lastPoll)) text += QStringLiteral("，轮询命令未能发出（%1）").arg(RefusalReason(m_lastPoll));
-  QLabel* label = m_controls.linkRate;
-  label->setText(text);
-  // A screen reader reads the name, so the name carries the rates too.
-  label->setAccessibleName(QStringLiteral("通讯速率：") + text);
-  const bool trouble = m_session.DriveSilent(now) || !WasSent(m_lastPoll);
-  label->setStyleSheet(trouble ? QStringLiteral("color: #c01010;") : QString());
+  m_controls.ShowLinkRate(text, m_session.DriveSilent(now) || !WasSent(m_lastPoll));
 }
 
 void CMonitor::StopMonitoring(StopCause cause) {
@@ -296,8 +292,7 @@ void CMonitor::ShowStopCause(StopCause cause) {
                                     PromptIcon::None);
       break;
     case StopCause::ConnectionLost:
-      m_controls.linkRate->setText(QStringLiteral("连接已断开，监测已停止"));
-      m_controls.linkRate->setAccessibleName(QStringLiteral("通讯速率：连接已断开，监测已停止"));
+      m_controls.ShowLinkRate(QStringLiteral("连接已断开，监测已停止"), false);
       break;
   }
 }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "monitor/page/ChartExport.h"
 #include "monitor/page/ChartView.h"
@@ -148,6 +149,10 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   StepTestConditions StepConditions();
   // Makes "自动整定" once both the controls and the link are there.
   void SetUpTuning();
+  // The step test's settings for a tuning; nothing (the user told) when an entry is not a number.
+  std::optional<StepTestSetup> ReadStepSetup();
+  // The tuning replaced the kept runs: their figures, and the chart fitted to them.
+  void ShowTunedRuns();
   void OnRun();
   void OnEmergencyStop();
   void ShowMotionCaptions();
