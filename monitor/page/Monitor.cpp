@@ -1,20 +1,15 @@
 #include "monitor/page/Monitor.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "link/TransactionEngine.h"
 #include "monitor/chart/LineChartCtrl.h"
-#include "monitor/core/AxisLabels.h"
 #include "monitor/core/ChartSelection.h"
-#include "monitor/core/MonitorProfile.h"
-#include "monitor/core/SampleCsv.h"
 #include "monitor/page/ChartAxesPanel.h"
 #include "monitor/page/SamplePlot.h"
 #include "platform/Gbk.h"
-#include "platform/Profile.h"
 #include "platform/Prompter.h"
 #include "platform/Tick.h"
 #include "platform/WindowMessages.h"
@@ -34,7 +29,10 @@ CMonitor::CMonitor()
       m_spikeFactors([] { return SpikeFactors{}; }),
       m_step(*this),
       m_stepPanel(m_step),
-      m_viewBar(m_controls, m_settings, m_samples) {
+      m_view(m_controls, m_settings, m_samples, m_stepPanel, m_step.Runs()),
+      m_remembered(m_controls, m_settings, m_stepPanel, m_view),
+      m_viewBar(m_controls, m_settings, m_samples),
+      m_export(m_view, m_controls, m_samples, m_stepPanel) {
   setObjectName(QStringLiteral("CMonitor"));
   setAccessibleName(QStringLiteral("PID调试"));
   m_step.SetGainSource([this](StepKind kind) {
@@ -57,19 +55,8 @@ void CMonitor::SetUpTuning() {
   if (!m_engine || !m_controls.axes || m_tuning) return;
   m_gainLink = std::make_unique<tuning::RequesterGainLink>(*m_engine);
   m_tuning = std::make_unique<TuningPanel>(m_step, *m_gainLink);
-  m_tuning->Attach(m_controls.tune, {[this] { return StepConditions(); },
-                                     [this]() -> std::optional<StepTestSetup> {
-                                       StepTestSetup setup;
-                                       if (!m_controls.step.Read(setup)) return std::nullopt;
-                                       return setup;
-                                     },
-                                     [this](const QString& text) { Status(text); },
-                                     [this] {
-                                       m_controls.step.ShowRuns(Runs());
-                                       if (const auto span = Runs().ValueSpan())
-                                         ViewNavigator(Chart().Scale()).FitRoundY(span->first, span->second);
-                                       RedrawView();
-                                     },
+  m_tuning->Attach(m_controls.tune, {[this] { return StepConditions(); }, [this] { return ReadStepSetup(); },
+                                     [this](const QString& text) { Status(text); }, [this] { ShowTunedRuns(); },
                                      [this](const std::vector<tuning::GainValue>& values) {
                                        if (m_tuningApplied) m_tuningApplied(values);
                                      },
@@ -77,6 +64,18 @@ void CMonitor::SetUpTuning() {
                                        if (m_tuningUncertain) m_tuningUncertain(gains);
                                      }});
   m_tuning->Wire(this);
+}
+
+std::optional<StepTestSetup> CMonitor::ReadStepSetup() {
+  StepTestSetup setup;
+  if (!m_controls.step.Read(setup)) return std::nullopt;
+  return setup;
+}
+
+void CMonitor::ShowTunedRuns() {
+  m_controls.step.ShowRuns(Runs());
+  if (const auto span = Runs().ValueSpan()) ViewNavigator(Chart().Scale()).FitRoundY(span->first, span->second);
+  m_view.Redraw();
 }
 
 void CMonitor::QueueSample(const PolledValue& value) {
@@ -110,58 +109,25 @@ bool CMonitor::OnInitDialog() {
   StepPanel::AddSeries(chart);
   m_stepPanel.Attach(m_controls.step, chart, kRunSeriesBase,
                      {[this] { return StepConditions(); }, [this](const QString& text) { Status(text); },
-                      [this](const QString& unit) { EnterStepView(unit); },
-                      [this] { LeaveStepView(); }, [this] { RedrawView(); }});
+                      [this](const QString& unit) { m_view.EnterStepView(unit); },
+                      [this] { m_view.LeaveStepView(); }, [this] { m_view.Redraw(); }});
   m_stepPanel.ShowSetup();
   chart.SetYRange(2000, 0);
   chart.SetXRange(0, 20000);
   SetTimer(Handle(), TIMER_CURSOR_READOUT, kReadoutPeriodMs);
-  DrawGrid();
+  m_view.DrawGrid();
   m_viewBar.SetZoomMode(false);
   ShowMotionCaptions();
-  m_controls.axes->SetUnit(AxisLabels::YUnit(m_settings.content));
+  m_view.ShowMonitorUnit();
   ViewNavigator(chart.Scale()).ApplyBaseLine(m_settings.yBaseLine, m_settings.yReference);
   Wire();
   SetUpTuning();
-  if (m_remember) ApplyRememberedSettings();
-  RedrawView();
+  m_remembered.ApplyIfOn();
+  m_view.Redraw();
   return true;
 }
 
-void CMonitor::RememberSettings() {
-  m_remember = true;
-  if (m_controls.axes) ApplyRememberedSettings();
-}
-
-void CMonitor::ApplyRememberedSettings() {
-  const Profile profile;
-  MonitorProfile::Load(profile, m_settings);
-  m_controls.Show(m_settings);
-  m_controls.axes->SetUnit(AxisLabels::YUnit(m_settings.content));
-  if (MonitorProfile::HoldsSpans(profile)) {
-    ViewNavigator view(Chart().Scale());
-    view.ApplyYSpan(m_settings.ySpan, m_settings.yReference);
-    view.ApplyXSpan(m_settings.xSpan);
-  }
-  m_stepPanel.RememberSetup();
-  RedrawView();
-}
-
-void CMonitor::WireRemembering() {
-  // As the parameter page keeps "写入后校验": each choice as it is made.
-  for (std::size_t i = 0; i < m_controls.content.size(); ++i) {
-    connect(m_controls.content[i], &QRadioButton::toggled, this, [this, i](bool on) {
-      if (!on || !m_remember) return;
-      Profile profile;
-      MonitorProfile::SaveContent(profile, static_cast<MonitorContent>(i));
-    });
-  }
-  connect(m_controls.fastSampling, &QCheckBox::toggled, this, [this](bool on) {
-    if (!m_remember) return;
-    Profile profile;
-    MonitorProfile::SaveFastSampling(profile, on);
-  });
-}
+void CMonitor::RememberSettings() { m_remembered.TurnOn(); }
 
 void CMonitor::Wire() {
   const MonitorControls& c = m_controls;
@@ -169,22 +135,15 @@ void CMonitor::Wire() {
   connect(c.stop, &QPushButton::clicked, this, [this] { StopMonitoring(StopCause::Button); });
   connect(c.run, &QPushButton::clicked, this, [this] { OnRun(); });
   connect(c.emergencyStop, &QPushButton::clicked, this, [this] { OnEmergencyStop(); });
-  m_viewBar.Wire(this, {[this] { return UpdateData(true); }, [this] { RedrawView(); }, [this] {
-                      if (!m_remember) return;
-                      Profile profile;
-                      MonitorProfile::SaveSpans(profile, m_settings.ySpan, m_settings.xSpan);
-                    }});
-  WireRemembering();
+  m_viewBar.Wire(this, {[this] { return UpdateData(true); }, [this] { m_view.Redraw(); },
+                        [this] { m_remembered.SaveSpans(); }});
+  m_remembered.Wire(this);
   for (QRadioButton* option : c.content)
     connect(option, &QRadioButton::clicked, this, [this] { OnContentChanged(); });
-  connect(c.exportData, &QPushButton::clicked, this, [this] { OnExportData(); });
-  connect(c.exportImage, &QPushButton::clicked, this, [this] { OnExportImage(); });
+  m_export.Wire(this, [this](const QString& text) { Status(text); });
   m_stepPanel.Wire(this);
   // A new size or pixel density leaves a blank image: draw the view again.
-  connect(&Chart(), &CLineChartCtrl::plotResized, this, [this] {
-    DrawGrid();
-    Replay();
-  });
+  connect(&Chart(), &CLineChartCtrl::plotResized, this, [this] { m_view.Redraw(); });
 }
 
 bool CMonitor::UpdateData(bool save) {
@@ -267,10 +226,10 @@ void CMonitor::OnStart() {
   if (!WasSent(m_session.Begin(StreamHolder::Monitoring, m_settings.content, ToGbk(m_settings.userCommand) + "\r",
                                now)))
     return;
-  LeaveStepView();
+  m_view.LeaveStepView();
   CLineChartCtrl& chart = Chart();
   if (chart.Scale().x.min > 0.000001) chart.SetXRange(0, chart.Scale().x.span);
-  DrawGrid();
+  m_view.DrawGrid();
   Status(QStringLiteral("开始监测"));
   m_samples.Clear();
   m_pendingSamples.clear();
@@ -297,12 +256,7 @@ void CMonitor::ShowStreamHeld(bool held) {
 void CMonitor::ShowLinkRate(std::uint32_t now) {
   QString text = m_session.RateText(now);
   if (!WasSent(m_lastPoll)) text += QStringLiteral("，轮询命令未能发出（%1）").arg(RefusalReason(m_lastPoll));
-  QLabel* label = m_controls.linkRate;
-  label->setText(text);
-  // A screen reader reads the name, so the name carries the rates too.
-  label->setAccessibleName(QStringLiteral("通讯速率：") + text);
-  const bool trouble = m_session.DriveSilent(now) || !WasSent(m_lastPoll);
-  label->setStyleSheet(trouble ? QStringLiteral("color: #c01010;") : QString());
+  m_controls.ShowLinkRate(text, m_session.DriveSilent(now) || !WasSent(m_lastPoll));
 }
 
 void CMonitor::StopMonitoring(StopCause cause) {
@@ -326,16 +280,6 @@ void CMonitor::StopMonitoring(StopCause cause) {
   ShowStopCause(cause);
 }
 
-StepEnd CMonitor::StepEndOf(StopCause cause) {
-  switch (cause) {
-    case StopCause::Button: return StepEnd::UserStop;
-    case StopCause::Leaving: return StepEnd::PageLeft;
-    case StopCause::Timeout: return StepEnd::ReplyTimeout;
-    case StopCause::ConnectionLost: return StepEnd::ConnectionLost;
-  }
-  return StepEnd::UserStop;
-}
-
 void CMonitor::ShowStopCause(StopCause cause) {
   switch (cause) {
     case StopCause::Button:
@@ -348,8 +292,7 @@ void CMonitor::ShowStopCause(StopCause cause) {
                                     PromptIcon::None);
       break;
     case StopCause::ConnectionLost:
-      m_controls.linkRate->setText(QStringLiteral("连接已断开，监测已停止"));
-      m_controls.linkRate->setAccessibleName(QStringLiteral("通讯速率：连接已断开，监测已停止"));
+      m_controls.ShowLinkRate(QStringLiteral("连接已断开，监测已停止"), false);
       break;
   }
 }
@@ -485,22 +428,6 @@ StepTestConditions CMonitor::StepConditions() {
   return conditions;
 }
 
-void CMonitor::EnterStepView(const QString& unit) {
-  if (!m_stepView) {
-    m_monitorScale = Chart().Scale();
-    m_stepView = true;
-  }
-  m_controls.axes->SetUnit(unit);
-}
-
-void CMonitor::LeaveStepView() {
-  if (!m_stepView) return;
-  m_stepView = false;
-  Chart().SetXRange(m_monitorScale.x.min, m_monitorScale.x.max);
-  Chart().SetYRange(m_monitorScale.y.max, m_monitorScale.y.min);
-  m_controls.axes->SetUnit(AxisLabels::YUnit(m_settings.content));
-}
-
 void CMonitor::ShowMotionCaptions() {
   m_controls.run->setText(m_motion.RunCaption());
   m_controls.run->setAccessibleName(m_motion.RunCaption());
@@ -508,51 +435,10 @@ void CMonitor::ShowMotionCaptions() {
   m_controls.emergencyStop->setAccessibleName(m_motion.EmergencyCaption());
 }
 
-// --- the view ---------------------------------------------------------------
-
-void CMonitor::DrawGrid() {
-  SamplePlot::DrawGrid(Chart());
-  m_controls.axes->update();
-}
-
-void CMonitor::Replay() {
-  if (m_stepView)
-    m_stepPanel.Replay();
-  else
-    SamplePlot::Replay(Chart(), m_samples);
-}
-
-void CMonitor::RedrawView() {
-  DrawGrid();
-  Replay();
-}
-
 void CMonitor::OnContentChanged() {
   if (!UpdateData(true)) return;
-  m_controls.axes->SetUnit(AxisLabels::YUnit(m_settings.content));
+  m_view.ShowMonitorUnit();
   update();
-}
-
-// --- export -----------------------------------------------------------------
-
-void CMonitor::OnExportData() {
-  // What the chart shows is what is exported: the kept runs in the step
-  // view, the monitoring samples otherwise.
-  const bool runs = m_stepView && !Runs().Empty();
-  if (!runs && m_samples.Empty()) {
-    CurrentPrompter().ShowMessage(QStringLiteral("没有可导出的数据：请先监测。"), QString::fromUtf8(kErrorCaption),
-                                  PromptIcon::Information);
-    return;
-  }
-  // Taken now, so a running session goes on while the dialog is open.
-  if (m_export.SaveCsv(runs ? m_stepPanel.Csv() : SampleCsv::Format(m_samples))) Status(QStringLiteral("数据已导出"));
-}
-
-void CMonitor::OnExportImage() {
-  QImage image = m_controls.axes->Snapshot();
-  // The overlay means nothing without its legend.
-  if (m_stepView && !Runs().Empty()) image = m_stepPanel.WithLegend(image);
-  if (m_export.SavePng(image)) Status(QStringLiteral("图像已导出"));
 }
 
 }  // namespace zembra

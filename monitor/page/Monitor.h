@@ -13,12 +13,15 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
-#include "monitor/page/ExportFiles.h"
+#include "monitor/page/ChartExport.h"
+#include "monitor/page/ChartView.h"
 #include "monitor/page/MonitorControls.h"
 #include "monitor/page/MonitorSession.h"
+#include "monitor/page/RememberedSettings.h"
+#include "monitor/page/StopCause.h"
 #include "monitor/page/ViewBar.h"
-#include "monitor/core/ChartScale.h"
 #include "monitor/core/MonitorSettings.h"
 #include "monitor/core/MotionController.h"
 #include "monitor/core/SampleStore.h"
@@ -110,15 +113,12 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   // operation the parameter page must not run beside.
   bool TuningBusy() const { return m_tuning && m_tuning->Busy(); }
   // The chart shows the kept step tests rather than the monitoring samples.
-  bool StepView() const { return m_stepView; }
+  bool StepView() const { return m_view.StepView(); }
 
  protected:
   bool OnInitDialog() override;
 
  private:
-  enum class StopCause { Button, Leaving, Timeout, ConnectionLost };
-  static StepEnd StepEndOf(StopCause cause);
-
   void Wire();
   void Status(const QString& text);
   bool CheckConnected();
@@ -137,8 +137,6 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   void OnSample(const PolledValue& value);
   // The stream's UI while someone holds it, and back when it is given back.
   void ShowStreamHeld(bool held);
-  void ApplyRememberedSettings();
-  void WireRemembering();
 
   // What the hosted step test gets of the page.
   SendResult HoldForStep(StepKind kind) override;
@@ -149,21 +147,17 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   bool LineQuiet() const override;
   void ResumePollsAt(LinkInstant at) override;
   StepTestConditions StepConditions();
-  void EnterStepView(const QString& unit);
-  void LeaveStepView();
   // Makes "自动整定" once both the controls and the link are there.
   void SetUpTuning();
+  // The step test's settings for a tuning; nothing (the user told) when an entry is not a number.
+  std::optional<StepTestSetup> ReadStepSetup();
+  // The tuning replaced the kept runs: their figures, and the chart fitted to them.
+  void ShowTunedRuns();
   void OnRun();
   void OnEmergencyStop();
   void ShowMotionCaptions();
 
   void OnContentChanged();
-  void DrawGrid();
-  void Replay();
-  void RedrawView();
-
-  void OnExportData();
-  void OnExportImage();
 
   MonitorControls m_controls;
   MonitorSettings m_settings;
@@ -183,12 +177,11 @@ class CMonitor : public CPropertyViewPage, private StepLink {
   TransactionEngine* m_engine = nullptr;
   std::unique_ptr<tuning::RequesterGainLink> m_gainLink;
   std::unique_ptr<TuningPanel> m_tuning;
-  bool m_stepView = false;
-  bool m_remember = false;
-  ChartScale m_monitorScale;  // the monitoring view, given back when the step view is left
+  ChartView m_view;
+  RememberedSettings m_remembered;
   ViewBar m_viewBar;
   SendResult m_lastPoll = SendResult::Sent;
-  ExportFiles m_export;
+  ChartExport m_export;
 };
 
 }  // namespace zembra

@@ -265,4 +265,11 @@ void MonitorControls::ShowMotionRefusal(const QString& text) {
   motionRefusal->setVisible(!text.isEmpty());
 }
 
+void MonitorControls::ShowLinkRate(const QString& text, bool trouble) {
+  linkRate->setText(text);
+  // A screen reader reads the name, so the name carries the rates too.
+  linkRate->setAccessibleName(QStringLiteral("通讯速率：") + text);
+  linkRate->setStyleSheet(trouble ? QStringLiteral("color: #c01010;") : QString());
+}
+
 }  // namespace zembra

@@ -86,6 +86,9 @@ class MonitorControls {
   // Why the last Run or emergency-stop press changed nothing, in red;
   // an empty text hides the line.
   void ShowMotionRefusal(const QString& text);
+  // The link's rates, or why there are none; red for trouble (the drive
+  // silent, a poll not sent).
+  void ShowLinkRate(const QString& text, bool trouble);
 
   StepTestControls step;
   TuningControls tune;

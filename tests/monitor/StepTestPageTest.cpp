@@ -1,7 +1,8 @@
 // The step test on the monitoring page against the virtual drive: a speed
 // step whose figures agree with an independent reading of the exported
-// CSV, and a run ended by the emergency stop or refused while the page
-// monitors, each saying why in red.
+// CSV, a run ended by the emergency stop or refused while the page
+// monitors, each saying why in red, and the monitoring view given back
+// when the kept runs are cleared.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "monitor/chart/LineChartCtrl.h"
 #include "monitor/page/ChartAxesPanel.h"
 #include "monitor/page/Monitor.h"
 #include "tuning/panel/StepTestControls.h"
@@ -202,6 +204,32 @@ TEST_F(StepTestPage, TheEmergencyStopEndsARunAndARunIsRefusedWhileThePageMonitor
   EXPECT_FALSE(page.Step().Active());
   EXPECT_TRUE(Trouble().contains(QStringLiteral("正在监测")));
   EXPECT_TRUE(page.Monitoring());  // the monitoring goes on untouched
+}
+
+// The view the user had while monitoring comes back whole when the kept
+// runs are cleared, however many runs replaced it on the chart meanwhile.
+TEST_F(StepTestPage, ClearingTheRunsGivesBackTheMonitoringViewOfBeforeTheFirstRun) {
+  Get(MonitorControls::IDC_CONTENT_CURRENT)->click();  // no unit, where a speed step shows RPM
+  Get(MonitorControls::IDC_ZOOM_X_IN)->click();
+  Get(MonitorControls::IDC_PAN_UP)->click();
+  const ChartScale before = page.Chart().Scale();
+  const QString unit = page.Controls().axes->Unit();
+  Setup(QStringLiteral("500"), QStringLiteral("300"), QStringLiteral("20"));
+  for (int run = 1; run <= 2; ++run) {
+    Get(S::IDC_STEP_START)->click();
+    ASSERT_TRUE(WaitUntil([&] { return !page.Step().Active(); }, 5s));
+    ASSERT_EQ(page.Runs().Runs().size(), std::size_t(run)) << Trouble().toStdString();
+    EXPECT_EQ(page.Controls().axes->Unit(), QStringLiteral("RPM"));
+    EXPECT_NE(page.Chart().Scale().x.min, before.x.min);  // the run's own time axis
+  }
+  Get(S::IDC_STEP_CLEAR)->click();
+  EXPECT_FALSE(page.StepView());
+  const ChartScale after = page.Chart().Scale();
+  EXPECT_DOUBLE_EQ(after.x.min, before.x.min);
+  EXPECT_DOUBLE_EQ(after.x.max, before.x.max);
+  EXPECT_DOUBLE_EQ(after.y.min, before.y.min);
+  EXPECT_DOUBLE_EQ(after.y.max, before.y.max);
+  EXPECT_EQ(page.Controls().axes->Unit(), unit);
 }
 
 }  // namespace

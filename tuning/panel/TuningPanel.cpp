@@ -15,6 +15,27 @@ QString RunLine(const QString& caption, const tuning::TuningResult& r, const tun
          tuning::ExperimentScore::Describe(e.result);
 }
 
+// The gains whose best value lies on the edge of the searched range: a
+// wider search might do better.
+QStringList EdgeLines(const tuning::TuningResult& r) {
+  QStringList lines;
+  for (std::size_t i = 0; r.best && i < r.edges.size(); ++i)
+    if (r.edges[i] != tuning::GainAxis::End::Inside)
+      lines << QStringLiteral("最佳的%1位于搜索范围的边缘").arg(tuning::GainName(r.fields[i]));
+  return lines;
+}
+
+// The gains that could not be restored, with the values each may hold.
+QStringList UncertainLines(const tuning::TuningResult& r) {
+  QStringList lines;
+  for (const tuning::UncertainGain& u : r.uncertain) {
+    QStringList values;
+    for (int v : u.mayHold) values << QString::number(v);
+    lines << QStringLiteral("未能恢复：驱动器中的%1可能为 %2").arg(tuning::GainName(u.field), values.join(QStringLiteral("、")));
+  }
+  return lines;
+}
+
 // What the tuning found and what the drive holds now.
 QString Summary(const tuning::TuningResult& r) {
   QStringList lines;
@@ -26,16 +47,19 @@ QString Summary(const tuning::TuningResult& r) {
   if (const tuning::TunedExperiment* before = r.BeforeRun()) lines << RunLine(QStringLiteral("整定前"), r, *before);
   if (const tuning::TunedExperiment* best = r.BestRun()) lines << RunLine(QStringLiteral("整定后"), r, *best);
   if (r.best && !r.aimMet) lines << QStringLiteral("未找到超调量不超过 %1% 的增益").arg(r.aimPercent, 0, 'g', 3);
-  for (std::size_t i = 0; r.best && i < r.edges.size(); ++i)
-    if (r.edges[i] != tuning::GainAxis::End::Inside)
-      lines << QStringLiteral("最佳的%1位于搜索范围的边缘").arg(tuning::GainName(r.fields[i]));
-  for (const tuning::UncertainGain& u : r.uncertain) {
-    QStringList values;
-    for (int v : u.mayHold) values << QString::number(v);
-    lines << QStringLiteral("未能恢复：驱动器中的%1可能为 %2").arg(tuning::GainName(u.field), values.join(QStringLiteral("、")));
-  }
+  lines << EdgeLines(r) << UncertainLines(r);
   if (r.restored) lines << QStringLiteral("驱动器保留整定前的增益");
   return lines.join(QLatin1Char('\n'));
+}
+
+// The recorded runs of the gains before tuning and of the best ones, each once.
+std::vector<StepRun> BeforeAndBest(const tuning::TuningResult& result) {
+  std::vector<StepRun> runs;
+  const tuning::TunedExperiment* before = result.BeforeRun();
+  const tuning::TunedExperiment* best = result.BestRun();
+  if (before && before->run) runs.push_back(*before->run);
+  if (best && best->run && best != before) runs.push_back(*best->run);
+  return runs;
 }
 
 }  // namespace
@@ -101,11 +125,7 @@ void TuningPanel::OnEnded(const tuning::TuningResult& result) {
 }
 
 void TuningPanel::ShowBeforeAndAfter(const tuning::TuningResult& result) {
-  std::vector<StepRun> runs;
-  const tuning::TunedExperiment* before = result.BeforeRun();
-  const tuning::TunedExperiment* best = result.BestRun();
-  if (before && before->run) runs.push_back(*before->run);
-  if (best && best->run && best != before) runs.push_back(*best->run);
+  std::vector<StepRun> runs = BeforeAndBest(result);
   if (runs.empty() || !m_steps.KeepOnly(std::move(runs))) return;
   if (m_host.runsChanged) m_host.runsChanged();
 }
