@@ -58,7 +58,8 @@ void CommandSequence::OnSent(int index) {
   // The drive needs its pause after it has the whole command, whatever
   // the answer; the write returns while the bytes are still on the line.
   m_inPause = true;
-  SetTimer(Handle(), kTimerPause, PauseAfterSending(command));
+  m_pauseEnd = PauseEndAfterSending(command);
+  SetTimer(Handle(), kTimerPause, TimerMsBefore(m_pauseEnd));
   if (StepHandler onStep = m_onStep) onStep(result);
 }
 
@@ -76,7 +77,8 @@ void CommandSequence::OnAnswer(const LinkReply& reply) {
       m_summary.refused.push_back(command.mnemonic);
       CommandResult result{&command, m_next, false, reply.refusal};
       m_inPause = true;
-      SetTimer(Handle(), kTimerPause, static_cast<std::uint32_t>(command.pauseAfter.count()));
+      m_pauseEnd = LinkNow() + command.pauseAfter;
+      SetTimer(Handle(), kTimerPause, TimerMsBefore(m_pauseEnd));
       if (StepHandler onStep = m_onStep) onStep(result);
       return;
     }
@@ -89,6 +91,7 @@ void CommandSequence::OnTimer(std::uint32_t timerId) {
   // An answer still outstanding after the pause is given up, so the next
   // command goes out on time.
   m_requester.Cancel();
+  SleepUntil(m_pauseEnd);
   ++m_next;
   if (m_next >= StepCount()) {
     Finish(false);
@@ -97,10 +100,10 @@ void CommandSequence::OnTimer(std::uint32_t timerId) {
   }
 }
 
-std::uint32_t CommandSequence::PauseAfterSending(const DriveCommand& command) const {
+LinkInstant CommandSequence::PauseEndAfterSending(const DriveCommand& command) const {
   // From when the port took the bytes, not from now: the echo and the
   // page's work on the step have happened since, inside the pause.
-  return TimerMsUntil(m_requester.SentAt() + m_engine.WireTime(command.text.size()) + command.pauseAfter);
+  return m_requester.SentAt() + m_engine.WireTime(command.text.size()) + command.pauseAfter;
 }
 
 void CommandSequence::Finish(bool stopped) {

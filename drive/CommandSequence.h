@@ -62,15 +62,16 @@ class CommandSequence : public MessageWindow {
   void OnSent(int index);
   void OnAnswer(const LinkReply& reply);
   void Finish(bool stopped);
-  // What is left of the command's pause, counted from when its last byte
+  // When the command's pause ends, counted from when its last byte
   // reaches the drive.
-  std::uint32_t PauseAfterSending(const DriveCommand& command) const;
+  LinkInstant PauseEndAfterSending(const DriveCommand& command) const;
 
   TransactionEngine& m_engine;
   LinkRequester m_requester;
   std::vector<DriveCommand> m_commands;
   bool m_running = false;
   bool m_inPause = false;
+  LinkInstant m_pauseEnd{};
   int m_next = 0;
   StepHandler m_onStep;
   FinishHandler m_onFinished;

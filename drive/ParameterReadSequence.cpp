@@ -109,7 +109,8 @@ void ParameterReadSequence::EndStep(ReadStepResult result, LinkInstant from) {
   // The step has ended: it counts as done while its handler runs, and a
   // pause that ends meanwhile (the handler ran an event loop) moves on.
   ++m_next;
-  SetTimer(Handle(), kTimerPause, TimerMsUntil(from + m_pause));
+  m_pauseEnd = from + m_pause;
+  SetTimer(Handle(), kTimerPause, TimerMsBefore(m_pauseEnd));
   // A copy: the handler may stop the read, which drops m_onStep and the
   // pause.
   if (StepHandler onStep = m_onStep) onStep(result);
@@ -123,6 +124,7 @@ void ParameterReadSequence::OnTimer(std::uint32_t timerId) {
       EndStep(std::move(m_timedOutStep), LinkNow());
       return;
     case kTimerPause:
+      SleepUntil(m_pauseEnd);
       if (m_next >= StepsPlanned()) {
         Finish(false);
       } else {

@@ -86,6 +86,7 @@ class ParameterReadSequence : public MessageWindow {
   LinkRequester m_requester;
   bool m_running = false;
   std::chrono::milliseconds m_pause = kPause;
+  LinkInstant m_pauseEnd{};
   std::vector<int> m_steps;  // indices into the read order
   int m_next = 0;            // position in m_steps of the step in progress
   StepHandler m_onStep;

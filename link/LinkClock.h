@@ -7,6 +7,7 @@
 // byte) is resolved, where the millisecond tick count is not.
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace zembra {
 
@@ -32,6 +33,18 @@ inline std::uint32_t TickOf(LinkInstant at) {
 inline std::uint32_t TimerMsUntil(LinkInstant due) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
   return left.count() > 0 ? static_cast<std::uint32_t>(left.count()) : 0;
+}
+
+// A window timer fires up to a couple of milliseconds after the whole
+// milliseconds it was armed with (its own rounding and the event loop's),
+// which on 39 pauses of a read is a read 3 % slower than the line. A pause
+// that must end on time is armed kTimerLead early (TimerMsBefore) and the
+// rest is slept out on the window's thread (SleepUntil): at most
+// kTimerLead of a window that has nothing else to do inside a pause.
+inline constexpr std::chrono::milliseconds kTimerLead{2};
+inline std::uint32_t TimerMsBefore(LinkInstant due) { return TimerMsUntil(due - kTimerLead); }
+inline void SleepUntil(LinkInstant due) {
+  if (due - LinkNow() <= kTimerLead) std::this_thread::sleep_until(due);
 }
 
 // A stamp as it travels in a message's word, and back; the epoch (0) means

@@ -208,8 +208,6 @@ void TransactionEngine::DeliverText(const std::string& text, LinkInstant arrived
   // The bytes travel with the message, immutable, so a reply is never
   // read from a buffer that a later frame has overwritten.
   Payload payload = MakePayload(text);
-  PostMessage(m_console.load(), WM_DRIVE_TEXT, 0, MakeLParam(kDriveTextFrame, static_cast<std::uint16_t>(FrameType::Text)),
-              payload);
   // One load: the window and the code it awaits belong together.
   const WaitClaim claim = m_state.wait.Load();
   const HWND holder = m_state.monitorHolder.load();
@@ -217,6 +215,7 @@ void TransactionEngine::DeliverText(const std::string& text, LinkInstant arrived
     AnswerHolder(payload, arrived, holder, claim.window == holder);
     return;
   }
+  PostConsoleReply(payload);
   // A text line does not answer the parameter block ("#ERR", or a late
   // line of something else): its time-out keeps running, so the block
   // may still come and otherwise the waiter hears that it did not.
@@ -430,6 +429,11 @@ bool TransactionEngine::WriteChained(const ExchangeWrite& write, HWND holder) {
   return written;
 }
 
+void TransactionEngine::PostConsoleReply(const Payload& reply) {
+  PostMessage(m_console.load(), WM_DRIVE_TEXT, 0, MakeLParam(kDriveTextFrame, static_cast<std::uint16_t>(FrameType::Text)),
+              reply);
+}
+
 void TransactionEngine::AnswerHolder(const Payload& reply, LinkInstant arrived, HWND holder, bool awaited) {
   std::optional<ExchangeWrite> next;
   bool written = false;
@@ -442,8 +446,13 @@ void TransactionEngine::AnswerHolder(const Payload& reply, LinkInstant arrived, 
       m_exchanges.Stall();
       next.reset();
     }
+    // The next poll leaves before anyone is told of this answer: telling
+    // the console or the holder wakes the window, which then competes
+    // with this thread for the processor while the line stands idle.
     if (next) written = WriteChained(*next, holder);
   }
+  // The console shows the answer before the poll that follows it.
+  PostConsoleReply(reply);
   if (next) Echoed(next->text, true, written);
   PostMessage(holder, WM_MONITOR_EVENTS);
 }

@@ -172,6 +172,7 @@ class TransactionEngine {
   // Receive thread: pairs a reply with the holder's command, tells the
   // holder (if it awaits replies) and sends what follows.
   void AnswerHolder(const Payload& reply, LinkInstant arrived, HWND holder, bool awaited);
+  void PostConsoleReply(const Payload& reply);
   // Receive thread: a chained poll's answer is overdue; ask again.
   void ChainOverdue();
   // How long the receive thread may wait before a chained poll is overdue.

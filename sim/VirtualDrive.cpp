@@ -21,6 +21,7 @@ constexpr std::size_t kMaxLineLength = 1024;
 constexpr int kBitsPerByte = 10;
 // With wire timing, output goes out in slices of about this length.
 constexpr std::chrono::milliseconds kWireSlice{10};
+constexpr std::chrono::microseconds kAwakeBeforeDue{200};
 // While tracing, the model is brought up to the clock at least this often,
 // so the trace runs on in quiet times and reaches its file soon.
 constexpr std::chrono::milliseconds kTraceInterval{20};
@@ -579,6 +580,12 @@ void VirtualDrive::Run() {
         events |= POLLOUT;
       }
       timeout = PollTimeout(now);
+      // A timed wait wakes tens of microseconds late, a hundred and more
+      // on a machine whose processors doze, and a line at 19200 baud moves
+      // a byte in 520: with wire timing the last stretch before a byte is
+      // due is waited out awake, polling the line all the while.
+      if (options_.wireTiming && timeout > std::chrono::microseconds(0) && timeout <= kAwakeBeforeDue)
+        timeout = std::chrono::microseconds(0);
     }
     if (options_.log) {
       for (const auto& line : logLines) options_.log(line);
