@@ -231,7 +231,7 @@ def sampling_ratio(drive, log, start, end):
     return rate, ceiling, 3 + reply
 
 
-def run(bindir, baud, seconds, write):
+def run(bindir, baud, seconds, write, wake_us):
     drive = Drive(bindir, baud)
     program = Program(bindir, drive)
     try:
@@ -275,6 +275,10 @@ def run(bindir, baud, seconds, write):
             rate, ceiling, nbytes = got
             row(figure, "%.1f" % rate, "%.1f (the line, %.1f bytes and 1 ms an exchange)" % (ceiling, nbytes),
                 "%.3f" % (rate / ceiling), "≥ 0.97", rate >= 0.97 * ceiling)
+            machine = 1000.0 / (1000.0 / ceiling + wake_us / 1000.0)
+            row("zembra --port: fast sampling at %d baud against the line and this machine's pty exchange" % baud,
+                "%.1f" % rate, "%.1f (the line plus %.0f µs an exchange)" % (machine, wake_us),
+                "%.3f" % (rate / machine), "≥ 0.97", rate >= 0.97 * machine)
         else:
             row(figure, "no polls seen", "—", "—", "≥ 0.97", False)
     finally:
@@ -282,10 +286,53 @@ def run(bindir, baud, seconds, write):
         drive.stop()
 
 
+def machine_wake_us(rounds=400):
+    """This machine's own cost of an exchange beyond the wire: a pty round
+    trip between two processes that each wait asleep, after an idle pause
+    as long as a poll's time on the line (median, microseconds). Any
+    program pays it on every poll; it is the reference for what remains
+    of fast sampling's gap, not a goal."""
+    import pty
+    import tty
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    child = os.fork()
+    if child == 0:
+        os.close(master)
+        try:
+            while True:
+                data = os.read(slave, 64)
+                if not data:
+                    break
+                os.write(slave, data)
+        finally:
+            os._exit(0)
+    os.close(slave)
+    times = []
+    try:
+        for _ in range(rounds):
+            time.sleep(0.004)
+            start = time.monotonic()
+            os.write(master, b"GV\r")
+            got = b""
+            while len(got) < 3:
+                got += os.read(master, 64)
+            times.append((time.monotonic() - start) * 1e6)
+    finally:
+        os.kill(child, 9)
+        os.waitpid(child, 0)
+        os.close(master)
+    times.sort()
+    return times[len(times) // 2]
+
+
 if __name__ == "__main__":
     bindir, seconds = sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 60
+    wake = machine_wake_us()
+    row("this machine: a pty exchange after an idle wait (median, any program's cost beyond the wire)",
+        "%.0f µs" % wake, "—", "—", "reference", True)
     for baud, write in ((9600, True), (19200, False)):
         try:
-            run(bindir, baud, seconds, write)
+            run(bindir, baud, seconds, write, wake)
         except Exception as error:  # a row that could not run is a missed goal, not a silent gap
             row("zembra --port at %d baud" % baud, "could not run: %s" % error, "—", "—", "", False)
