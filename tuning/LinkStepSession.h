@@ -1,13 +1,11 @@
 #pragma once
 // The step test's link for a host without the monitoring page (the
-// command-line tool): it holds a MonitorLink of its own for the run, polls
-// the run's quantity one poll at a time, each the moment the previous is
-// answered, and hands every answer to a sink with its poll's send stamp.
-// The drive answers in the order it was asked, so the oldest command still
-// unanswered owns the next reply; a step or return command's answer ("OK")
-// is not a sample.
+// command-line tool): it holds a MonitorLink of its own for the run and
+// lets the link chain the run's polls, each the moment the previous is
+// answered (the link pairs every answer with its command), and hands each
+// poll's answer to a sink with its poll's send stamp; a step or return
+// command's answer ("OK") is not a sample.
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,12 +35,6 @@ class LinkStepSession : public StepLink {
   void ResumePollsAt(LinkInstant at) override;
 
  private:
-  struct Asked {
-    bool poll = false;
-    LinkInstant sentAt{};
-  };
-
-  void Poll();
   void OnReply(const LinkReply& reply);
 
   TransactionEngine& m_engine;
@@ -50,9 +42,6 @@ class LinkStepSession : public StepLink {
   SampleSink m_sink;
   std::string m_poll;
   bool m_held = false;
-  bool m_paused = false;
-  bool m_pollInFlight = false;
-  std::deque<Asked> m_asked;  // sent and not yet answered, oldest first
 };
 
 }  // namespace zembra::tuning
