@@ -61,7 +61,6 @@ class MonitorExchanges {
   // rather than run ahead of the window without bound (a drive that
   // answers at once, a window busy drawing).
   void Stall() { m_stalled = m_chained.has_value(); }
-  bool Stalled() const { return m_stalled; }
   // The holder took its answers: what the link writes now, as Next().
   std::optional<ExchangeWrite> Resume();
 

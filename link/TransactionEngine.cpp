@@ -458,27 +458,22 @@ void TransactionEngine::AnswerHolder(const Payload& reply, LinkInstant arrived, 
 }
 
 void TransactionEngine::ResumeChain() {
-  const HWND holder = m_state.monitorHolder.load();
-  std::optional<ExchangeWrite> next;
-  bool written = false;
-  {
-    std::lock_guard lock(m_exchangeMutex);
-    next = m_exchanges.Resume();
-    if (!next || holder == 0 || !m_state.monitoring.load()) return;
-    written = WriteChained(*next, holder);
-  }
-  Echoed(next->text, true, written);
-  PostMessage(holder, WM_MONITOR_EVENTS);
+  WriteNextInChain([this] { return m_exchanges.Resume(); });
 }
 
 void TransactionEngine::ChainOverdue() {
+  WriteNextInChain([this] { return m_exchanges.Overdue(LinkNow()); });
+}
+
+template <class Take>
+void TransactionEngine::WriteNextInChain(Take take) {
   const HWND holder = m_state.monitorHolder.load();
   if (holder == 0 || !m_state.monitoring.load()) return;
   std::optional<ExchangeWrite> next;
   bool written = false;
   {
     std::lock_guard lock(m_exchangeMutex);
-    next = m_exchanges.Overdue(LinkNow());
+    next = take();
     if (!next) return;
     written = WriteChained(*next, holder);
   }

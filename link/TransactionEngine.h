@@ -173,6 +173,10 @@ class TransactionEngine {
   // holder (if it awaits replies) and sends what follows.
   void AnswerHolder(const Payload& reply, LinkInstant arrived, HWND holder, bool awaited);
   void PostConsoleReply(const Payload& reply);
+  // The chain's next write, as `take` (run under the exchanges' lock)
+  // gives it, sent and told to the holder and the console.
+  template <class Take>
+  void WriteNextInChain(Take take);
   // Receive thread: a chained poll's answer is overdue; ask again.
   void ChainOverdue();
   // How long the receive thread may wait before a chained poll is overdue.
